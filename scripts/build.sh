@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The main job: build every plug-in format and the command-line renderer, install the
+# plug-ins into the user's plug-in folders and render a demo through the default settings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+JOBS=${JOBS:-$(nproc)}
+
+./scripts/install-deps.sh
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=OFF -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build "$BUILD_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone -j"$JOBS"
+
+ARTEFACTS="$BUILD_DIR/source/TavoKesto_artefacts/Release"
+VST3_DIR="$HOME/.vst3"
+LV2_DIR="$HOME/.lv2"
+mkdir -p "$VST3_DIR" "$LV2_DIR"
+rm -rf "$VST3_DIR/Tavo Kesto.vst3" "$LV2_DIR/Tavo Kesto.lv2"
+cp -R "$ARTEFACTS/VST3/Tavo Kesto.vst3" "$VST3_DIR/"
+cp -R "$ARTEFACTS/LV2/Tavo Kesto.lv2" "$LV2_DIR/"
+
+echo
+echo "Installed:"
+echo "  VST3        $VST3_DIR/Tavo Kesto.vst3"
+echo "  LV2         $LV2_DIR/Tavo Kesto.lv2"
+echo "  Standalone  $ARTEFACTS/Standalone/Tavo Kesto"

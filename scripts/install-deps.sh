@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every package the build, the tests and CI need, from Debian's archive.
+# Idempotent: packages that are already present are skipped, so a second run is quick.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and build
+  build-essential cmake pkg-config ninja-build
+  # JUCE 7.0.5 from Debian and the libraries its modules link
+  juce-modules-source juce-tools
+  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
+  libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
+  libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev lv2-dev
+  # tests, benchmark, sanitizers and fuzzing
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # headless window tests and a font for the printed legends
+  xvfb xauth fonts-dejavu-core
+  # host validation
+  lilv-utils sordi
+)
+
+if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
+  PACKAGES+=(ardour)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: everything is already installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

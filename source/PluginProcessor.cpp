@@ -1,0 +1,444 @@
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String productName { "Tavo Kesto" };
+const juce::String factoryProgramName { "Vazavor Ezered Azur" };
+
+juce::String decibelText (float value, int /*maximumLength*/)
+{
+    return juce::String (value, 1) + " dB";
+}
+
+// Largest magnitude of a channel. A NaN or infinite sample counts as silence, so a single
+// bad sample from an upstream plug-in cannot pin a meter at infinity.
+float finitePeak (const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float s = samples[i];
+        if (std::isfinite (s))
+            peak = std::max (peak, std::abs (s));
+    }
+    return peak;
+}
+
+void replaceNonFiniteWithSilence (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+
+float readFloat (const std::atomic<float>* source, float fallback) noexcept
+{
+    return source != nullptr ? source->load() : fallback;
+}
+
+int readIndex (const std::atomic<float>* source, int fallback) noexcept
+{
+    return source != nullptr ? juce::roundToInt (source->load()) : fallback;
+}
+
+bool readSwitch (const std::atomic<float>* source, bool fallback) noexcept
+{
+    return source != nullptr ? source->load() >= 0.5f : fallback;
+}
+} // namespace
+
+TavoSchematicPluginAudioProcessor::TavoSchematicPluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    // The equaliser network has eleven controls that this product does not publish. Their
+    // sources stay null and the signal path runs them at fixed values.
+    inputParam = parameterState.getRawParameterValue ("input");
+    lowBoostParam = parameterState.getRawParameterValue ("low_boost");
+    lowAttenParam = parameterState.getRawParameterValue ("low_atten");
+    lowFreqParam = parameterState.getRawParameterValue ("low_freq");
+    highBoostParam = parameterState.getRawParameterValue ("high_boost");
+    bandwidthParam = parameterState.getRawParameterValue ("bandwidth");
+    highQParam = parameterState.getRawParameterValue ("high_q");
+    highFreqParam = parameterState.getRawParameterValue ("high_freq");
+    highAttenParam = parameterState.getRawParameterValue ("high_atten");
+    highAttenFreqParam = parameterState.getRawParameterValue ("high_atten_freq");
+    highAttenSlopeParam = parameterState.getRawParameterValue ("high_atten_slope");
+    outputParam = parameterState.getRawParameterValue ("output");
+    lfExtensionParam = parameterState.getRawParameterValue ("lf_extension");
+    oversamplingParam = parameterState.getRawParameterValue ("oversampling");
+    powerParam = parameterState.getRawParameterValue ("power");
+}
+
+TavoSchematicPluginAudioProcessor::~TavoSchematicPluginAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TavoSchematicPluginAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "input", 1 }, "Input", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.01f), 0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (decibelText)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "output", 1 }, "Output", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.01f), 0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (decibelText)));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "oversampling", 1 }, "Oversampling",
+        juce::StringArray { "OFF", "2x", "4x", "8x", "16x" }, 2));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "power", 1 }, "Power", true));
+
+    return layout;
+}
+
+const juce::String TavoSchematicPluginAudioProcessor::getName() const { return productName; }
+
+double TavoSchematicPluginAudioProcessor::getTailLengthSeconds() const { return 0.15; }
+bool TavoSchematicPluginAudioProcessor::acceptsMidi() const { return false; }
+bool TavoSchematicPluginAudioProcessor::producesMidi() const { return false; }
+bool TavoSchematicPluginAudioProcessor::isMidiEffect() const { return false; }
+
+bool TavoSchematicPluginAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TavoSchematicPluginAudioProcessor::createEditor()
+{
+    return new TavoSchematicPluginAudioProcessorEditor (*this);
+}
+
+bool TavoSchematicPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+
+    if (in != out)
+        return false;
+
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+// Programs: one factory preset, which is the plug-in's reset.
+
+int TavoSchematicPluginAudioProcessor::getNumPrograms() { return 1; }
+int TavoSchematicPluginAudioProcessor::getCurrentProgram() { return currentProgram; }
+
+void TavoSchematicPluginAudioProcessor::setCurrentProgram (int)
+{
+    currentProgram = 0;
+
+    // Through the parameter objects with gestures, so the host records it like a user
+    // moving the four controls back to their defaults.
+    for (const auto* id : { "input", "output", "oversampling", "power" })
+    {
+        if (auto* parameter = parameterState.getParameter (id))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+const juce::String TavoSchematicPluginAudioProcessor::getProgramName (int index)
+{
+    return index == 0 ? factoryProgramName : juce::String();
+}
+
+void TavoSchematicPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+// Saved state: the parameter tree as JUCE's binary XML block.
+
+void TavoSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameterState.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // getXmlFromBinary rejects short blocks, a wrong magic number and a non-positive length,
+    // and reads no further than the bytes present. Anything unusable leaves the current
+    // settings alone.
+    if (data == nullptr)
+        return;
+
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+// Oversampling
+
+int TavoSchematicPluginAudioProcessor::oversamplingFactorForIndex (int index) noexcept
+{
+    return 1 << juce::jlimit (1, 4, index);
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>>
+    TavoSchematicPluginAudioProcessor::createOversamplerForIndex (int index, size_t numChannels)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+
+    auto oversampler = std::make_unique<Oversampling> (numChannels);
+    oversampler->clearOversamplingStages();
+    oversampler->setUsingIntegerLatency (true);
+
+    // The first stage sits next to the host rate and carries the steepest filters. Its
+    // down-sampling transition width is the float one step above 0.042; saved projects
+    // were measured with exactly that filter, so keep the literal bit pattern.
+    const float firstStageDownWidth = std::nextafter (0.042f, 1.0f);
+    oversampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
+                                       0.033f, -120.0f, firstStageDownWidth, -112.0f);
+
+    // Later stages run at ever higher rates where the images fall far outside the audio
+    // band, so each one relaxes the attenuation by 8 dB.
+    for (int k = 1; k <= index - 1; ++k)
+        oversampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
+                                           0.051f, (float) (8 * k - 120), 0.063f, (float) (8 * k - 112));
+
+    return oversampler;
+}
+
+juce::dsp::Oversampling<float>* TavoSchematicPluginAudioProcessor::currentOversampler() const noexcept
+{
+    return oversamplers[(size_t) juce::jlimit (0, numOversamplingChoices - 1, (int) currentOversamplingIndex)].get();
+}
+
+void TavoSchematicPluginAudioProcessor::updateOversamplingChoice()
+{
+    const int wanted = oversamplingParam != nullptr
+                           ? juce::jlimit (0, numOversamplingChoices - 1, juce::roundToInt (oversamplingParam->load()))
+                           : 2;
+
+    if (wanted == currentOversamplingIndex)
+        return;
+
+    currentOversamplingIndex = wanted;
+
+    // Before the first prepareToPlay no oversampler exists yet; nothing can run then.
+    if (auto* oversampler = oversamplers[(size_t) wanted].get())
+    {
+        oversampler->reset();
+        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
+    }
+
+    const double modelRate = currentSampleRate * (double) oversamplingFactorForIndex (wanted);
+    for (auto& model : channelModels)
+        model.prepare (modelRate);
+}
+
+//==============================================================================
+// Host lifecycle
+
+void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    maxBlockSize = std::max (1, samplesPerBlock);
+    numProcessingChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()) >= 2 ? 2u : 1u;
+
+    for (int slot = 0; slot < numOversamplingChoices; ++slot)
+    {
+        oversamplers[(size_t) slot] = createOversamplerForIndex (slot, (size_t) numProcessingChannels);
+        oversamplers[(size_t) slot]->initProcessing ((size_t) maxBlockSize);
+    }
+
+    currentOversamplingIndex = -1;
+
+    dryBuffer.setSize ((int) numProcessingChannels, maxBlockSize, false, false, true);
+
+    powerGain = powerTarget = readSwitch (powerParam, true) ? 1.0f : 0.0f;
+    powerRampRemaining = 0;
+
+    updateOversamplingChoice();
+}
+
+void TavoSchematicPluginAudioProcessor::releaseResources()
+{
+    for (auto& oversampler : oversamplers)
+        if (oversampler != nullptr)
+            oversampler->reset();
+
+    for (auto& model : channelModels)
+        model.reset();
+}
+
+//==============================================================================
+// Block pipeline
+
+tube::ChannelSettings TavoSchematicPluginAudioProcessor::readChannelSettings() const noexcept
+{
+    tube::ChannelSettings settings;
+    settings.inputDb = inputParam->load();
+    settings.lowBoost = readFloat (lowBoostParam, 0.0f);
+    settings.lowAtten = readFloat (lowAttenParam, 0.0f);
+    settings.lowFreqIndex = readIndex (lowFreqParam, 2);
+    settings.highBoost = readFloat (highBoostParam, 0.0f);
+    settings.bandwidth = readFloat (bandwidthParam, 5.0f);
+    settings.highQ = readFloat (highQParam, 1.0f);
+    settings.highFreqIndex = readIndex (highFreqParam, 3);
+    settings.highAtten = readFloat (highAttenParam, 0.0f);
+    settings.highAttenFreqIndex = readIndex (highAttenFreqParam, 1);
+    settings.highAttenSlopeIndex = readIndex (highAttenSlopeParam, 0);
+    settings.outputDb = outputParam->load();
+    settings.lfExtension = readSwitch (lfExtensionParam, false);
+    return settings;
+}
+
+void TavoSchematicPluginAudioProcessor::updateLevels (float inL, float inR, float outL, float outR) noexcept
+{
+    // One writer (this thread), so load-compute-store is safe; the editor only loads.
+    inputLevelLeft.store (0.8f * inputLevelLeft.load() + 0.2f * inL);
+    inputLevelRight.store (0.8f * inputLevelRight.load() + 0.2f * inR);
+    outputLevelLeft.store (0.8f * outputLevelLeft.load() + 0.2f * outL);
+    outputLevelRight.store (0.8f * outputLevelRight.load() + 0.2f * outR);
+}
+
+void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer, int numChannels, int numProcessed)
+{
+    auto* oversampler = currentOversampler();
+    if (oversampler == nullptr)
+        return;
+
+    // The oversampler only has buffers for the block size announced to prepareToPlay. A
+    // longer host block goes through in consecutive chunks of at most that size, which gives
+    // the same samples as one long block would: every state carries over between chunks.
+    const int numSamples = buffer.getNumSamples();
+    const int chunkSize = std::max (1, (int) maxBlockSize);
+    const int oversamplerChannels = (int) numProcessingChannels;
+    const int wrappedChannels = std::min (numChannels, oversamplerChannels);
+    const int chainChannels = std::min (numProcessed, wrappedChannels);
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+        auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) wrappedChannels,
+                                                   (size_t) start, (size_t) length);
+
+        auto upsampled = oversampler->processSamplesUp (block);
+        const auto upsampledLength = upsampled.getNumSamples();
+
+        if (upsampledLength > 0)
+        {
+            float* channelData[2] = { upsampled.getChannelPointer (0),
+                                      chainChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+
+            for (size_t i = 0; i < upsampledLength; ++i)
+                for (int ch = 0; ch < chainChannels; ++ch)
+                    channelData[ch][i] = channelModels[(size_t) ch].processSample (channelData[ch][i]);
+        }
+
+        oversampler->processSamplesDown (block);
+    }
+}
+
+void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    updateOversamplingChoice();
+
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+    for (int ch = totalIn; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const int n = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (n <= 0 || numSamples <= 0)
+        return;
+
+    const float inputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
+    const float inputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : inputPeakLeft;
+    const int c = std::min (n, 2);
+
+    // Power switch: an 18 ms linear crossfade to and from the untouched input.
+    const float powerValue = readSwitch (powerParam, true) ? 1.0f : 0.0f;
+    if (std::abs (powerValue - powerTarget) > 0.001f)
+    {
+        powerTarget = powerValue;
+        powerRampRemaining = std::max (1, juce::roundToInt (powerRampSeconds * currentSampleRate));
+
+        // Coming back from full bypass: the filters hold whatever was in them when the
+        // processing stopped, so start from silence instead.
+        if (powerValue > powerGain && powerGain <= 0.001f)
+        {
+            if (auto* oversampler = currentOversampler())
+                oversampler->reset();
+            for (auto& model : channelModels)
+                model.reset();
+        }
+    }
+
+    if (powerTarget <= 0.0f && powerGain <= 0.0f && powerRampRemaining <= 0)
+    {
+        updateLevels (inputPeakLeft, inputPeakRight, inputPeakLeft, inputPeakRight);
+        return;
+    }
+
+    if (dryBuffer.getNumChannels() != c || dryBuffer.getNumSamples() != numSamples)
+        dryBuffer.setSize (c, numSamples, false, false, true);
+
+    for (int ch = 0; ch < c; ++ch)
+    {
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+        // A NaN or infinity would stay in the recursive filters until the next reset and
+        // silence the plug-in; treat it as silence, both wet and dry.
+        replaceNonFiniteWithSilence (dryBuffer.getWritePointer (ch), numSamples);
+        replaceNonFiniteWithSilence (buffer.getWritePointer (ch), numSamples);
+    }
+
+    const auto settings = readChannelSettings();
+    for (int ch = 0; ch < c; ++ch)
+        channelModels[(size_t) ch].configure (settings);
+
+    processOversampled (buffer, n, c);
+
+    if (powerGain < 1.0f || powerTarget < 1.0f || powerRampRemaining > 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (powerRampRemaining > 0)
+            {
+                powerGain += (powerTarget - powerGain) * (1.0f / (float) powerRampRemaining);
+                --powerRampRemaining;
+            }
+            else
+            {
+                powerGain = powerTarget;
+            }
+
+            const float mix = juce::jlimit (0.0f, 1.0f, powerGain);
+            for (int ch = 0; ch < c; ++ch)
+            {
+                const float dry = dryBuffer.getSample (ch, i);
+                float* wet = buffer.getWritePointer (ch);
+                wet[i] = dry + (wet[i] - dry) * mix;
+            }
+        }
+
+        if (powerRampRemaining <= 0)
+            powerGain = powerTarget;
+    }
+
+    const float outputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
+    const float outputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : outputPeakLeft;
+
+    updateLevels (inputPeakLeft, inputPeakRight, outputPeakLeft, outputPeakRight);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TavoSchematicPluginAudioProcessor();
+}
