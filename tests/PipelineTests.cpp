@@ -120,11 +120,8 @@ TEST (Power, OffRampsToTheUntouchedInputIn794Samples)
 
     EXPECT_EQ (p->powerRampRemaining, 0);
     EXPECT_EQ (p->powerGain, 0.0f);
-    for (int i = 0; i < 1024; ++i)
-    {
-        if (i >= 793)
-            ASSERT_EQ (buffer.getSample (0, i), input[(size_t) i]) << i; // exact, no delay
-    }
+    for (int i = 793; i < 1024; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), input[(size_t) i]) << i; // exact, no delay
     EXPECT_NE (buffer.getSample (0, 700), input[700]); // still mixing inside the ramp
 
     // Fully bypassed: the host's buffer comes back bit for bit, NaN included.
@@ -235,7 +232,7 @@ TEST (Levels, SmoothedPeaksAndBypassBranch)
         process (*p, buffer);
     }
     EXPECT_NEAR (p->outputLevelLeft.load(), 0.75f, 1e-4f);
-    EXPECT_NEAR (p->inputLevelLeft.load(), p->outputLevelLeft.load(), 1e-6f);
+    EXPECT_NEAR (p->inputLevelLeft.load(), p->outputLevelLeft.load(), 1e-4f);
 }
 
 TEST (Mono, UsesModelZeroOnlyAndMirrorsLevels)

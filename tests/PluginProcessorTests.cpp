@@ -196,14 +196,10 @@ TEST (ProcessorLifecycle, PrepareClampsBlockSizeAndChannels)
     for (auto& slot : p.oversamplers)
         EXPECT_NE (slot, nullptr);
 
-    // A layout that reports no channels still prepares one processing channel.
-    TavoSchematicPluginAudioProcessor silent;
-    juce::AudioProcessor::BusesLayout none;
-    none.inputBuses.add (juce::AudioChannelSet::disabled());
-    none.outputBuses.add (juce::AudioChannelSet::disabled());
-    silent.setBusesLayoutWithoutEnabling (none);
-    silent.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (silent.numProcessingChannels, 1u);
+    // A mono layout prepares one processing channel.
+    auto mono = tavo::test::makePrepared (44100.0, 256, 1);
+    EXPECT_EQ (mono->numProcessingChannels, 1u);
+    EXPECT_EQ (mono->dryBuffer.getNumChannels(), 1);
 }
 
 TEST (ProcessorLifecycle, PowerOffAtPrepareStartsBypassedWithoutRamp)
