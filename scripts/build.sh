@@ -10,7 +10,7 @@ JOBS=${JOBS:-$(nproc)}
 ./scripts/install-deps.sh
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=OFF -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build "$BUILD_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone -j"$JOBS"
+cmake --build "$BUILD_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone tavo-render -j"$JOBS"
 
 ARTEFACTS="$BUILD_DIR/source/TavoKesto_artefacts/Release"
 VST3_DIR="$HOME/.vst3"
@@ -25,3 +25,18 @@ echo "Installed:"
 echo "  VST3        $VST3_DIR/Tavo Kesto.vst3"
 echo "  LV2         $LV2_DIR/Tavo Kesto.lv2"
 echo "  Standalone  $ARTEFACTS/Standalone/Tavo Kesto"
+
+# The demo: a few seconds of drums, bass and chords, rendered through the default settings
+# by the same processor the plug-ins run.
+RENDER="$BUILD_DIR/tools/render/tavo-render"
+DEMO_DIR="$BUILD_DIR/demo"
+mkdir -p "$DEMO_DIR"
+"$RENDER" --make-demo "$DEMO_DIR/tavo-kesto-demo-dry.wav" --quiet
+SUMMARY=$("$RENDER" "$DEMO_DIR/tavo-kesto-demo-dry.wav" "$DEMO_DIR/tavo-kesto-demo.wav")
+
+echo "  Renderer    $RENDER"
+echo
+echo "Demo (default settings):"
+echo "  dry         $DEMO_DIR/tavo-kesto-demo-dry.wav"
+echo "  rendered    $DEMO_DIR/tavo-kesto-demo.wav"
+echo "  $SUMMARY"

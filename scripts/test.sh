@@ -1,19 +1,58 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite.
+# Builds and runs the whole test suite:
+#   1. the unit tests (GoogleTest via ctest) in a Release build,
+#   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
+#      plus a one-minute libFuzzer run on the saved-state loader,
+#   3. the concurrency test under ThreadSanitizer,
+#   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles.
+# Set TAVO_QUICK=1 to run only step 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 JOBS=${JOBS:-$(nproc)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
 ./scripts/install-deps.sh
-
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$BUILD_DIR" -j"$JOBS"
 
 # The editor tests create windows and fonts: give them a virtual display when there is none.
 run_headless() {
     if [[ -z "${DISPLAY:-}" ]]; then xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; else "$@"; fi
 }
+stage() { echo; echo "==== $* ($(date +%T))"; }
 
+stage "Release build"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$BUILD_DIR" -j"$JOBS"
+
+stage "Unit tests"
 (cd "$BUILD_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+
+if [[ "${TAVO_QUICK:-0}" == "1" ]]; then exit 0; fi
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
+ASAN_DIR=$ROOT/build-asan
+./scripts/configure-sanitizers.sh "$ASAN_DIR"
+cmake --build "$ASAN_DIR" --target TavoTests TavoStateFuzzer -j"$JOBS"
+
+stage "Unit tests under ASan + UBSan"
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$ASAN_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+
+stage "State fuzzing (${FUZZ_SECONDS} s)"
+ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-state.sh "$FUZZ_SECONDS"
+
+stage "ThreadSanitizer build and concurrency test"
+TSAN_DIR=$ROOT/build-tsan
+SANITIZER=thread ./scripts/configure-sanitizers.sh "$TSAN_DIR"
+cmake --build "$TSAN_DIR" --target TavoTests -j"$JOBS"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
+    run_headless "$TSAN_DIR/tests/TavoTests" --gtest_filter='Concurrency.*'
+
+if [[ -x tests/host/run-host-tests.sh ]]; then
+    stage "Real-host tests"
+    run_headless tests/host/run-host-tests.sh "$BUILD_DIR"
+fi
+
+stage "All tests passed"

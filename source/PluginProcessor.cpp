@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "state/StateXmlCheck.h"
 
 #include <cmath>
 
@@ -32,6 +33,16 @@ void replaceNonFiniteWithSilence (float* samples, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         if (! std::isfinite (samples[i]))
             samples[i] = 0.0f;
+}
+
+void keepWithinChainRange (float* samples, size_t numSamples) noexcept
+{
+    constexpr float limit = 1.0e30f;
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float s = samples[i];
+        samples[i] = std::isfinite (s) ? juce::jlimit (-limit, limit, s) : 0.0f;
+    }
 }
 
 float readFloat (const std::atomic<float>* source, float fallback) noexcept
@@ -166,13 +177,30 @@ void TavoSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& 
 
 void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // getXmlFromBinary rejects short blocks, a wrong magic number and a non-positive length,
-    // and reads no further than the bytes present. Anything unusable leaves the current
-    // settings alone.
-    if (data == nullptr)
+    // The block is JUCE's binary XML format: magic number, text length, UTF-8 text and a
+    // terminating zero. Anything unusable leaves the current settings alone.
+    constexpr uint32_t xmlMagic = 0x21324356;
+    if (data == nullptr || sizeInBytes < 9)
         return;
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlMagic)
+        return;
+
+    const auto length = (int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return;
+
+    // A length larger than the block only means the host cut it short: use what is there.
+    const int available = std::min (sizeInBytes - 8, (int) length);
+    const char* text = bytes + 8;
+
+    // JUCE's XML parser can read past its buffer, loop forever or run out of stack on
+    // hostile text (found by fuzzing). Only text of the shape a saved state has reaches it.
+    if (! tavo::isAcceptableStateXml (text, (size_t) available))
+        return;
+
+    if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available)))
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
@@ -329,6 +357,12 @@ void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<fl
 
         if (upsampledLength > 0)
         {
+            // Near full-scale float input can overflow the up-sampling filters to infinity,
+            // and an infinity in a recursive filter turns into NaN for good. Keep the chain's
+            // input finite; ordinary signals are far inside the limit and pass untouched.
+            for (int ch = 0; ch < chainChannels; ++ch)
+                keepWithinChainRange (upsampled.getChannelPointer ((size_t) ch), upsampledLength);
+
             float* channelData[2] = { upsampled.getChannelPointer (0),
                                       chainChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
 

@@ -1,0 +1,227 @@
+#include "StateXmlCheck.h"
+
+#include <juce_core/juce_core.h>
+
+namespace tavo
+{
+namespace
+{
+class Scanner
+{
+public:
+    Scanner (const char* text, size_t size) noexcept : p (text), end (text + size) {}
+
+    bool check() noexcept
+    {
+        skipSpace();
+        if (startsWith ("<?xml"))
+        {
+            // The declaration: everything up to "?>", with no markup inside.
+            p += 5;
+            while (p < end && ! startsWith ("?>"))
+            {
+                if (*p == '<')
+                    return false;
+                ++p;
+            }
+            if (p >= end)
+                return false;
+            p += 2;
+        }
+
+        skipSpace();
+        if (! element (1))
+            return false;
+        skipSpace();
+        return p == end;
+    }
+
+private:
+    const char* p;
+    const char* end;
+
+    bool startsWith (const char* s) const noexcept
+    {
+        const char* q = p;
+        for (; *s != 0; ++s, ++q)
+            if (q >= end || *q != *s)
+                return false;
+        return true;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    static bool isNameStart (unsigned char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
+    static bool isNameChar (unsigned char c) noexcept
+    {
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    void skipSpace() noexcept
+    {
+        while (p < end && isSpace (*p))
+            ++p;
+    }
+
+    bool name (const char*& start, size_t& length) noexcept
+    {
+        if (p >= end || ! isNameStart ((unsigned char) *p))
+            return false;
+        start = p;
+        while (p < end && isNameChar ((unsigned char) *p))
+            ++p;
+        length = (size_t) (p - start);
+        return true;
+    }
+
+    // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#123;" or "&#x1F;", p on the '&'.
+    bool entity() noexcept
+    {
+        ++p;
+        if (p < end && *p == '#')
+        {
+            ++p;
+            const bool hex = p < end && (*p == 'x' || *p == 'X');
+            if (hex)
+                ++p;
+            int digits = 0;
+            while (p < end && digits < 8
+                   && ((*p >= '0' && *p <= '9') || (hex && ((*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F')))))
+            {
+                ++p;
+                ++digits;
+            }
+            if (digits == 0 || p >= end || *p != ';')
+                return false;
+            ++p;
+            return true;
+        }
+
+        for (const char* known : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        {
+            if (startsWith (known))
+            {
+                p += std::strlen (known);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool attributeValue() noexcept
+    {
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const char quote = *p++;
+        while (p < end && *p != quote)
+        {
+            if (*p == '<' || *p == 0)
+                return false;
+            if (*p == '&')
+            {
+                if (! entity())
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+        if (p >= end)
+            return false;
+        ++p;
+        return true;
+    }
+
+    bool element (int depth) noexcept
+    {
+        if (depth > maxStateXmlDepth || p >= end || *p != '<')
+            return false;
+        ++p;
+
+        const char* tag = nullptr;
+        size_t tagLength = 0;
+        if (! name (tag, tagLength))
+            return false;
+
+        for (;;)
+        {
+            const bool hadSpace = p < end && isSpace (*p);
+            skipSpace();
+            if (p >= end)
+                return false;
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                return true;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                break;
+            }
+            const char* attribute = nullptr;
+            size_t attributeLength = 0;
+            if (! hadSpace || ! name (attribute, attributeLength))
+                return false;
+            skipSpace();
+            if (p >= end || *p != '=')
+                return false;
+            ++p;
+            skipSpace();
+            if (! attributeValue())
+                return false;
+        }
+
+        // Content: text, entities and child elements, up to the matching close tag.
+        for (;;)
+        {
+            if (p >= end || *p == 0)
+                return false;
+            if (*p == '&')
+            {
+                if (! entity())
+                    return false;
+                continue;
+            }
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+            if (startsWith ("</"))
+            {
+                p += 2;
+                const char* closing = nullptr;
+                size_t closingLength = 0;
+                if (! name (closing, closingLength) || closingLength != tagLength
+                    || std::memcmp (closing, tag, tagLength) != 0)
+                    return false;
+                skipSpace();
+                if (p >= end || *p != '>')
+                    return false;
+                ++p;
+                return true;
+            }
+            if (! element (depth + 1))
+                return false;
+        }
+    }
+};
+} // namespace
+
+bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept
+{
+    if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    // The text ends at the block's terminating zero (or at the end of the bytes present).
+    const auto length = (size_t) (std::find (text, text + numBytes, '\0') - text);
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+
+    return Scanner (text, length).check();
+}
+} // namespace tavo

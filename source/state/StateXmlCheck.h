@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tavo
+{
+// Strict well-formedness check for the XML text of a saved state block, run before the text
+// reaches JUCE's XML parser. That parser was found by fuzzing to read past the end of its
+// buffer on some malformed input, to loop forever on others, and it recurses once per
+// nesting level. A state we wrote always passes: an optional XML declaration, then one
+// element tree of plain elements with quoted attributes and escaped text, nested at most
+// maxStateXmlDepth deep. Comments, CDATA, doctype and processing instructions after the
+// declaration are refused, as is anything that is not valid UTF-8.
+constexpr int maxStateXmlDepth = 32;
+
+bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept;
+} // namespace tavo

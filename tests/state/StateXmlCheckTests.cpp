@@ -1,0 +1,80 @@
+// The gate in front of JUCE's XML parser: every state we write passes, and the shapes that
+// crashed or hung the parser under fuzzing are refused.
+
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+#include "state/StateXmlCheck.h"
+
+#include <string>
+
+namespace
+{
+bool accepts (const std::string& text) { return tavo::isAcceptableStateXml (text.data(), text.size()); }
+
+std::string nested (int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s;
+}
+} // namespace
+
+TEST (StateXmlCheck, AcceptsWhatWeWrite)
+{
+    TavoSchematicPluginAudioProcessor p;
+    auto* input = p.parameterState.getParameter ("input");
+    input->setValueNotifyingHost (0.123f);
+    p.parameterState.state.setProperty ("note", "a < b & \"c\" \xc3\xa9\t\n", nullptr);
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* text = static_cast<const char*> (block.getData()) + 8;
+    EXPECT_TRUE (tavo::isAcceptableStateXml (text, block.getSize() - 8)) << text;
+}
+
+TEST (StateXmlCheck, TableOfShapes)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "declaration and tree", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <P><Q id=\"x\" value=\"1\"/></P>", true },
+        { "no declaration", "<P/>", true },
+        { "single quotes and entities", "<P a='&amp;&lt;&#65;&#x41;'>t&gt;</P>", true },
+        { "depth at the limit", nested (tavo::maxStateXmlDepth), true },
+        { "depth beyond the limit", nested (tavo::maxStateXmlDepth + 1), false },
+        { "deeply nested (stack overflow in the parser)", nested (100000), false },
+        { "empty", "", false },
+        { "unterminated element", "<P><Q/>", false },
+        { "mismatched close", "<P></Q>", false },
+        { "processing instruction in content (parser hang)",
+          "<?xml version=\"1.0\"?><P><Q id==\"2\"/><?xml version=\"1.0\"?></P>", false },
+        { "comment", "<P><!-- c --></P>", false },
+        { "cdata", "<P><![CDATA[x]]></P>", false },
+        { "doctype", "<!DOCTYPE P><P/>", false },
+        { "unquoted attribute", "<P a=1/>", false },
+        { "attribute without space", "<P a=\"1\"b=\"2\"/>", false },
+        { "unknown entity", "<P a=\"&foo;\"/>", false },
+        { "bare ampersand", "<P>a & b</P>", false },
+        { "markup in attribute", "<P a=\"<\"/>", false },
+        { "truncated utf-8", "<P a=\"\xc3\"/>", false },
+        { "trailing garbage", "<P/>x", false },
+        { "two roots", "<P/><Q/>", false },
+        { "declaration without end", "<?xml version=\"1.0\" <P/>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (accepts (c.text), c.accepted) << c.what;
+}
+
+TEST (StateXmlCheck, StopsAtTheTerminatingZero)
+{
+    const char text[] = "<P/>\0garbage";
+    EXPECT_TRUE (tavo::isAcceptableStateXml (text, sizeof (text)));
+    EXPECT_FALSE (tavo::isAcceptableStateXml ("\0<P/>", 5));
+}
