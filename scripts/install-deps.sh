@@ -15,8 +15,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # headless window tests and a font for the printed legends
   xvfb xauth fonts-dejavu-core
-  # host validation
-  lilv-utils sordi
+  # host validation (tests/host: python3 drives Ardour and compares the renders)
+  lilv-utils sordi python3
 )
 
 if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
