@@ -2,17 +2,78 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 #include "PluginProcessor.h"
 
-// Placeholder window until the rack editor lands.
-class TavoSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in window: a photographic rack unit with two trim knobs, two VU meters, the
+// oversampling switch and a power lamp that doubles as the power switch. Everything is laid
+// out on a fixed 1536 x 244 design canvas and scaled uniformly to the window.
+class TavoSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                                public juce::Timer
 {
 public:
-    explicit TavoSchematicPluginAudioProcessorEditor (TavoSchematicPluginAudioProcessor& p)
-        : juce::AudioProcessorEditor (p)
+    // Draws the knobs, the switch and the (invisible) power button from the shared artwork,
+    // degrading to atlas parts and finally to vectors when pictures are missing. The kind of
+    // control is chosen by the slider's component name.
+    class TavoLookAndFeel : public juce::LookAndFeel_V4
     {
-        setSize (1224, 194);
-    }
+    public:
+        void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                   bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    };
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    // A moving-needle meter. It has no ballistics of its own: the needle sits where `level`
+    // says (0 = rest, 1 = full deflection; values outside pin the needle at an end).
+    class VintageVuMeter : public juce::Component
+    {
+    public:
+        explicit VintageVuMeter (const juce::String& captionText);
+        ~VintageVuMeter() override;
+
+        void paint (juce::Graphics& g) override;
+
+        const juce::String caption;
+        float level = 0.0f; // written by the editor's timer on the message thread, then repaint()
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintageVuMeter)
+    };
+
+    explicit TavoSchematicPluginAudioProcessorEditor (TavoSchematicPluginAudioProcessor& p);
+    ~TavoSchematicPluginAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    void configureHardwareKnob (juce::Slider& knob);
+    void repaintPowerLamp();
+
+    TavoSchematicPluginAudioProcessor& audioProcessor;
+
+    // Declared before every control that uses it and destroyed after all of them.
+    TavoLookAndFeel lookAndFeel;
+
+    juce::Slider oversamplingSwitch;
+    juce::TextButton powerButton;
+    juce::Slider inputKnob;
+    juce::Slider outputKnob;
+    VintageVuMeter inputMeter { "INPUT" };
+    VintageVuMeter outputMeter { "OUTPUT" };
+
+    // Declared after the controls they drive, so they are destroyed first.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> oversamplingAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
+
+    bool initialRepaintDone = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessorEditor)
 };
