@@ -38,7 +38,9 @@ cmake --build "$ASAN_DIR" --target TavoTests TavoStateFuzzer -j"$JOBS"
 stage "Unit tests under ASan + UBSan"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$ASAN_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+# One process for the whole suite: under the sanitizers start-up dominates per-test runs.
+mkdir -p "$ASAN_DIR/test-output"
+TAVO_TEST_OUTPUT="$ASAN_DIR/test-output" run_headless "$ASAN_DIR/tests/TavoTests"
 
 stage "State fuzzing (${FUZZ_SECONDS} s)"
 ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-state.sh "$FUZZ_SECONDS"
@@ -48,7 +50,7 @@ TSAN_DIR=$ROOT/build-tsan
 SANITIZER=thread ./scripts/configure-sanitizers.sh "$TSAN_DIR"
 cmake --build "$TSAN_DIR" --target TavoTests -j"$JOBS"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-    run_headless "$TSAN_DIR/tests/TavoTests" --gtest_filter='Concurrency.*'
+    run_headless "$TSAN_DIR/tests/TavoTests" --gtest_filter='Concurrency.*:PluginEditor.ClosingWhile*'
 
 if [[ -x tests/host/run-host-tests.sh ]]; then
     stage "Real-host tests"

@@ -37,7 +37,9 @@ void replaceNonFiniteWithSilence (float* samples, int numSamples) noexcept
 
 void keepWithinChainRange (float* samples, size_t numSamples) noexcept
 {
-    constexpr float limit = 1.0e30f;
+    // +80 dBFS: far beyond any real signal, yet small enough that the coupling filters
+    // forget an overload within a fraction of a second.
+    constexpr float limit = 1.0e4f;
     for (size_t i = 0; i < numSamples; ++i)
     {
         const float s = samples[i];
