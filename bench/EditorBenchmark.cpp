@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "EditorArtwork.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -69,5 +70,13 @@ void editorMeterUpdate (benchmark::State& state)
 }
 } // namespace
 
+// Decoding every embedded picture: the editor's main start-up cost, paid once per opening.
+void editorArtworkDecode (benchmark::State& state)
+{
+    for (auto _ : state)
+        tavo::editorArtwork::loadAll();
+}
+
+BENCHMARK (editorArtworkDecode)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFullPaint)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorMeterUpdate)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);

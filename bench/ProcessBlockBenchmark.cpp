@@ -90,7 +90,11 @@ public:
             const double nsPerFrame = run.GetAdjustedRealTime() * 1000.0 / blockSize; // unit is µs
             const auto name = run.benchmark_name();
             const auto slash = name.find ('/');
+            if (slash == std::string::npos)
+                continue;
             const auto family = name.substr (0, slash);
+            if (family != "processBlockBenchmark" && family != "oversamplerAloneBenchmark")
+                continue;
             const int slot = std::stoi (name.substr (slash + 1));
             results[family][slot] = nsPerFrame;
         }
