@@ -25,7 +25,7 @@ if [[ "$SECONDS_TO_RUN" != "0" ]]; then ARGS+=(-max_total_time="$SECONDS_TO_RUN"
 ARGS+=(-dict="$ROOT/tests/fuzz/state.dict")
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-"$BUILD_DIR/tests/TavoStateFuzzer" "${ARGS[@]}" "$WORK/corpus" "$WORK/seeds" 2>&1 | tee "$WORK/last-run.log" | grep -E "^#[0-9]+ +(INITED|DONE)|stat::|ERROR|SUMMARY" || true
+"$BUILD_DIR/tests/TavoStateFuzzer" "${ARGS[@]}" "$WORK/corpus" "$WORK/seeds" 2>&1 | tee "$WORK/last-run.log" | grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::|ERROR|SUMMARY" || true
 if grep -qE "ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error|state fuzzer:" "$WORK/last-run.log"; then
     echo "fuzz-state: the fuzzer found a problem, see $WORK/last-run.log and $WORK/artifacts" >&2
     exit 1

@@ -16,6 +16,19 @@
  #define TAVO_SANITIZED 0
 #endif
 
+// ThreadSanitizer's runtime brings its own operator new/delete, so nothing can be counted
+// there; that build only runs the concurrency tests.
+#if defined(__SANITIZE_THREAD__)
+ #define TAVO_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define TAVO_THREAD_SANITIZED 1
+ #endif
+#endif
+#ifndef TAVO_THREAD_SANITIZED
+ #define TAVO_THREAD_SANITIZED 0
+#endif
+
 namespace
 {
 thread_local bool counting = false;
@@ -29,7 +42,8 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-// operator new is replaceable everywhere, also under sanitizers.
+#if ! TAVO_THREAD_SANITIZED
+// operator new is replaceable everywhere, also under AddressSanitizer.
 void* operator new (std::size_t size)
 {
     noteAllocation();
@@ -48,6 +62,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 #if ! TAVO_SANITIZED
 // JUCE's HeapBlock and many C libraries allocate with malloc directly, so catch those too.
