@@ -365,12 +365,12 @@ void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<fl
             for (int ch = 0; ch < chainChannels; ++ch)
                 keepWithinChainRange (upsampled.getChannelPointer ((size_t) ch), upsampledLength);
 
+            // Both channels' chains run together in one kernel, which gives exactly what
+            // ChannelModel::processSample would, sample by sample, channel 0 then 1.
             float* channelData[2] = { upsampled.getChannelPointer (0),
                                       chainChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
-
-            for (size_t i = 0; i < upsampledLength; ++i)
-                for (int ch = 0; ch < chainChannels; ++ch)
-                    channelData[ch][i] = channelModels[(size_t) ch].processSample (channelData[ch][i]);
+            tube::ChannelModel* models[2] = { &channelModels[0], &channelModels[1] };
+            tube::processChannelBlock (models, channelData, chainChannels, (int) upsampledLength);
         }
 
         oversampler->processSamplesDown (block);

@@ -1,4 +1,5 @@
 #include "ChannelModel.h"
+#include "HyperbolicTangent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +171,7 @@ float saturationCore (float& bias, float y, SaturationVoicing voicing, float dri
     // The bias drifts with the signal, which slightly shifts the operating point
     // under sustained level and gives the stage its even-order colour.
     bias = 0.992f * bias + 0.0035f * y;
-    return std::tanh ((y + 0.0055f * bias) * (1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive)));
+    return hyperbolicTangent ((y + 0.0055f * bias) * (1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive)));
 }
 
 float slewLimit (float& slewState, float target, float sampleRate) noexcept
@@ -197,7 +198,7 @@ float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float driv
 
     // Asymmetric transfer curve. It is not zero at v = 0, so a freshly reset
     // stage puts out a small offset that the following coupling capacitors drain.
-    const float w = std::tanh (1.45f * v + voicing.offset) - 0.08f * std::tanh (3.9f * v - 0.35f);
+    const float w = hyperbolicTangent (1.45f * v + voicing.offset) - 0.08f * hyperbolicTangent (3.9f * v - 0.35f);
 
     // The hotter the stage, the more of the curve is blended in.
     const float k = std::clamp (std::max (gain - 1.1f, 0.0f) * 0.12f + 0.06f, 0.06f, 0.32f);

@@ -9,6 +9,8 @@
 //
 // Precision is part of the sound: the one-pole filters, the non-linear cores and
 // the trims run in single precision, the eleven second-order sections in double.
+// The cores' hyperbolic tangent is the model's own (HyperbolicTangent.h), so that
+// they round the same on every platform and C library.
 // Denormal flushing is the caller's job (the audio thread runs with FTZ/DAZ).
 // All arithmetic lives in ChannelModel.cpp, which switches off FMA contraction
 // for clang itself; never build it with fast-math or -ffp-contract=fast, and
@@ -261,5 +263,11 @@ struct ChannelModel
         return s;
     }
 };
+
+//==============================================================================
+// The chain for a whole block of one or two channels at once (StereoChain.h): the same
+// samples and end states as processSample on each model, sample by sample, only much
+// faster. models[ch] runs channels[ch], in place; numChannels is 1 or 2.
+void processChannelBlock (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept;
 
 } // namespace tube

@@ -3,6 +3,7 @@
 // drive it sample by sample without any plug-in framework.
 
 #include "dsp/ChannelModel.h"
+#include "dsp/HyperbolicTangent.h"
 
 #include <gtest/gtest.h>
 
@@ -785,7 +786,7 @@ TEST (ChannelModelCores, TriodeIsNotZeroAtRest)
     stage.sampleRate = 88200.0f;
     const float out = tube::triodeCore (stage, 0.0f, tube::triode1Voicing, 0.0f);
 
-    const float w = std::tanh (0.08f) - 0.08f * std::tanh (-0.35f);
+    const float w = tube::hyperbolicTangent (0.08f) - 0.08f * tube::hyperbolicTangent (-0.35f);
     const float k = std::max (1.24f - 1.1f, 0.0f) * 0.12f + 0.06f;
     EXPECT_EQ (out, (0.0f + (w - 0.0f) * k) * 5.5f);
     EXPECT_NEAR (out, 0.0451f, 1e-4f);
@@ -807,21 +808,21 @@ TEST (ChannelModelCores, TriodeBlendGrowsWithDriveAndIsLimited)
     {
         tube::TriodeStage stage;
         stage.sampleRate = 48000.0f;
-        const float w = std::tanh (0.08f) - 0.08f * std::tanh (-0.35f);
+        const float w = tube::hyperbolicTangent (0.08f) - 0.08f * tube::hyperbolicTangent (-0.35f);
         EXPECT_EQ (tube::triodeCore (stage, 0.0f, tube::triode1Voicing, c.drive), (0.0f + (w - 0.0f) * c.k) * 5.5f);
     }
 
     // triode2 sits below the blend's floor: k = 0.06.
     tube::TriodeStage stage;
     stage.sampleRate = 48000.0f;
-    const float w2 = std::tanh (0.03f) - 0.08f * std::tanh (-0.35f);
+    const float w2 = tube::hyperbolicTangent (0.03f) - 0.08f * tube::hyperbolicTangent (-0.35f);
     EXPECT_EQ (tube::triodeCore (stage, 0.0f, tube::triode2Voicing, 0.0f), (0.0f + (w2 - 0.0f) * 0.06f) * 1.5310875177383423f);
 
     // A huge voicing gain hits the 0.32 ceiling.
     tube::TriodeStage hot;
     hot.sampleRate = 48000.0f;
     const tube::TriodeVoicing loud { 10.0f, 0.0f, 1.0f };
-    const float w3 = std::tanh (0.0f) - 0.08f * std::tanh (-0.35f);
+    const float w3 = tube::hyperbolicTangent (0.0f) - 0.08f * tube::hyperbolicTangent (-0.35f);
     EXPECT_EQ (tube::triodeCore (hot, 0.0f, loud, 0.0f), (0.0f + (w3 - 0.0f) * 0.32f) * 1.0f);
 }
 
@@ -832,7 +833,7 @@ TEST (ChannelModelCores, SaturationCoreUsesTheUpdatedBias)
     const float out = tube::saturationCore (bias, y, tube::outputStageVoicing, 6.0f);
     const float expectedBias = 0.992f * 0.5f + 0.0035f * y;
     EXPECT_EQ (bias, expectedBias);
-    EXPECT_EQ (out, std::tanh ((y + 0.0055f * expectedBias) * (1.0f + 0.18f * (0.1f + 0.018f * 6.0f))));
+    EXPECT_EQ (out, tube::hyperbolicTangent ((y + 0.0055f * expectedBias) * (1.0f + 0.18f * (0.1f + 0.018f * 6.0f))));
 }
 
 TEST (ChannelModelTrims, GainsAreFloatPowersOfTenWithASilenceFloor)

@@ -1,0 +1,844 @@
+#pragma once
+
+// The channel chain for a whole block of one or two channels at once.
+//
+// processChannelBlock gives exactly the samples and end states that calling
+// ChannelModel::processSample on each model, sample by sample, would give; it is only
+// organised differently, for speed at the oversampled rates:
+//
+//   - Both channels run together, channel 0 in lane 0 and channel 1 in lane 1. The
+//     models are independent, so the order between the channels changes nothing.
+//   - The chain is a series of stages that feed forward only: no stage sees what comes
+//     after it. So the block is taken in chunks of up to 128 samples and each chunk goes
+//     through the chain in passes, a few stages at a time over all of its samples, with
+//     the values between passes in small buffers. Within a pass the stages are staggered:
+//     a later stage works a few samples behind an earlier one and takes its input from
+//     the buffer, so the only serial dependency left in a loop is each filter on its own
+//     previous output, and the processor overlaps the stages instead of waiting for one
+//     sample's whole chain. Pairs of second-order sections share their double-precision
+//     operations that way, in four lanes.
+//   - The tangents have no state at all; they run in passes of their own, as many at a
+//     time as the instruction set allows, phase by phase over batches of vectors.
+//   - Everything that depends only on the block's settings (trim gains, drive
+//     factors, slew limits, blend amounts, 1 - c of the low-passes) is worked out once
+//     per call, with the same float operations the per-sample model uses.
+//
+// Every per-sample operation is the model's own, in the same order and precision, so
+// the results are identical bit for bit; the tests run both and compare. The kernel is
+// compiled for several instruction sets (KernelVariant), chosen when the program loads.
+
+#include "ChannelModel.h"
+#include "HyperbolicTangent.h"
+#include "SimdLanes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#if defined(__clang__)
+ #pragma clang fp contract(off)
+#endif
+
+namespace tube
+{
+
+// processChannelBlock (models, channels, numChannels, numSamples), declared with the
+// model, uses the fastest variant below that the processor runs. The caller holds
+// denormal flushing, as for processSample. No allocation, no locks.
+
+// The compiled variants of the kernel; they all give the same bits.
+enum class KernelVariant
+{
+    scalarLanes, // plain C++ lanes, the portable yardstick
+    native,      // SSE2 on x86-64, NEON on 64-bit ARM, otherwise the scalar lanes
+    avx2,        // x86-64 processors with AVX2: SSE2 lanes, eight-wide tangents
+    avx512       // x86-64 processors with AVX-512: as avx2, with sixteen-wide tangents
+};
+
+bool kernelVariantAvailable (KernelVariant variant) noexcept;
+
+// A given variant (native when the processor lacks it), for tests and measurements.
+void processChannelBlock (KernelVariant variant, ChannelModel* const* models, float* const* channels, int numChannels,
+                          int numSamples) noexcept;
+
+// The tangent pass of a given variant on its own: values[0 .. count) replaced by their
+// hyperbolic tangents; count must be a multiple of 16. For tests.
+void hyperbolicTangentsWith (KernelVariant variant, float* values, int count) noexcept;
+
+//==============================================================================
+// The kernel behind processChannelBlock, for any lane type of SimdLanes.h (the tests
+// also run it on the scalar lanes and expect the same bits).
+template <typename Lanes>
+struct ChannelPairKernel
+{
+    using L = Lanes;
+    using Float4 = typename Lanes::Float4;
+    using Double2 = typename Lanes::Double2;
+    using Double4 = typename Lanes::Double4;
+
+    // Samples per pass: small enough for the buffers to stay in the first-level cache,
+    // large enough that the staggered passes' lead-in and run-out steps hardly count.
+    static constexpr int chunkSize = 128;
+
+    //==========================================================================
+    // Lane-packed filter states: lane 0 channel 0, lane 1 channel 1 (lanes 2 and 3 of
+    // the float vectors repeat them and are never read back).
+    struct HighPass
+    {
+        Float4 coefficient, x1, y1;
+    };
+
+    struct LowPass
+    {
+        Float4 coefficient, oneMinusCoefficient, y1;
+    };
+
+    struct Section
+    {
+        Double2 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+
+    struct SaturationStage
+    {
+        HighPass highPass;
+        LowPass lowPass;
+        Float4 bias;
+        Float4 drive; // 1 + 0.18 (k0 + k1 drive)
+    };
+
+    struct TriodeStage
+    {
+        HighPass highPass;
+        LowPass lowPass;
+        Float4 bias, slewState;
+        Float4 gain, maxStep, minStep, blend, makeup;
+        Float4 curveScale, curveOffset; // (1.45, 1.45, 3.9, 3.9) and (d, d, -0.35, -0.35)
+    };
+
+    struct State
+    {
+        Float4 inputGain, outputGain;
+        SaturationStage input;
+        HighPass padHighPass;
+        LowPass eqLowPass;
+        std::array<Section, 10> sections;
+        std::array<LowPass, 4> slopeCascade;
+        std::array<Float4, 4> slopeStageActive; // per lane: slopeMix > 0 and the stage is within slopeOrder
+        Float4 slopeMixActive, slopeMix;
+        int slopeStages = 0;                    // cascade stages any lane runs
+        Section topShelf;
+        TriodeStage triode1, triode2;
+        SaturationStage output;
+    };
+
+    //==========================================================================
+    static TUBE_INLINE Float4 splat (float v) noexcept { return L::broadcast (v); }
+    static TUBE_INLINE Float4 pair (float left, float right) noexcept { return L::lanes (left, right, left, right); }
+    // All-ones lanes where the flag is set.
+    static TUBE_INLINE Float4 mask (bool left, bool right) noexcept
+    {
+        return lessThan (splat (0.0f), pair (left ? 1.0f : 0.0f, right ? 1.0f : 0.0f));
+    }
+
+    static TUBE_INLINE HighPass loadHighPass (const OnePoleHighPass& l, const OnePoleHighPass& r) noexcept
+    {
+        return { pair (l.coefficient, r.coefficient), pair (l.x1, r.x1), pair (l.y1, r.y1) };
+    }
+
+    static TUBE_INLINE void storeHighPass (const HighPass& s, OnePoleHighPass& l, OnePoleHighPass& r) noexcept
+    {
+        l.x1 = lane0 (s.x1);
+        l.y1 = lane0 (s.y1);
+        r.x1 = lane1 (s.x1);
+        r.y1 = lane1 (s.y1);
+    }
+
+    static TUBE_INLINE LowPass loadLowPass (const OnePoleLowPass& l, const OnePoleLowPass& r) noexcept
+    {
+        // (1 - coefficient) is what the model computes for every sample.
+        return { pair (l.coefficient, r.coefficient), pair (1.0f - l.coefficient, 1.0f - r.coefficient), pair (l.y1, r.y1) };
+    }
+
+    static TUBE_INLINE void storeLowPass (const LowPass& s, OnePoleLowPass& l, OnePoleLowPass& r) noexcept
+    {
+        l.y1 = lane0 (s.y1);
+        r.y1 = lane1 (s.y1);
+    }
+
+    static TUBE_INLINE Section loadSection (const Biquad& l, const Biquad& r) noexcept
+    {
+        return { L::doubleLanes (l.b0, r.b0), L::doubleLanes (l.b1, r.b1), L::doubleLanes (l.b2, r.b2),
+                 L::doubleLanes (l.a1, r.a1), L::doubleLanes (l.a2, r.a2), L::doubleLanes (l.x1, r.x1),
+                 L::doubleLanes (l.x2, r.x2), L::doubleLanes (l.y1, r.y1), L::doubleLanes (l.y2, r.y2) };
+    }
+
+    static TUBE_INLINE void storeSection (const Section& s, Biquad& l, Biquad& r) noexcept
+    {
+        l.x1 = doubleLane0 (s.x1);
+        l.x2 = doubleLane0 (s.x2);
+        l.y1 = doubleLane0 (s.y1);
+        l.y2 = doubleLane0 (s.y2);
+        r.x1 = doubleLane1 (s.x1);
+        r.x2 = doubleLane1 (s.x2);
+        r.y1 = doubleLane1 (s.y1);
+        r.y2 = doubleLane1 (s.y2);
+    }
+
+    template <typename Stage>
+    static TUBE_INLINE SaturationStage loadSaturation (const Stage& l, const Stage& r, SaturationVoicing voicing,
+                                           float driveL, float driveR) noexcept
+    {
+        // The drive factor of saturationCore, with its operations in its order.
+        const auto factor = [voicing] (float drive) TUBE_INLINE_LAMBDA { return 1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive); };
+        return { loadHighPass (l.couplingHighPass, r.couplingHighPass), loadLowPass (l.lowPass, r.lowPass),
+                 pair (l.bias, r.bias), pair (factor (driveL), factor (driveR)) };
+    }
+
+    static TUBE_INLINE TriodeStage loadTriode (const tube::TriodeStage& l, const tube::TriodeStage& r, TriodeVoicing voicing,
+                                   float driveL, float driveR) noexcept
+    {
+        // The block constants of triodeCore and slewLimit, computed as they compute them.
+        const auto gain = [voicing] (float drive) TUBE_INLINE_LAMBDA { return voicing.gain + 0.045f * drive; };
+        const auto blend = [] (float g) TUBE_INLINE_LAMBDA { return std::clamp (std::max (g - 1.1f, 0.0f) * 0.12f + 0.06f, 0.06f, 0.32f); };
+        const auto maxStep = [] (float sampleRate) TUBE_INLINE_LAMBDA { return 24000.0f / sampleRate; };
+
+        TriodeStage s;
+        s.highPass = loadHighPass (l.couplingHighPass, r.couplingHighPass);
+        s.lowPass = loadLowPass (l.lowPass, r.lowPass);
+        s.bias = pair (l.bias, r.bias);
+        s.slewState = pair (l.slewState, r.slewState);
+        s.gain = pair (gain (driveL), gain (driveR));
+        s.maxStep = pair (maxStep (l.sampleRate), maxStep (r.sampleRate));
+        s.minStep = pair (-maxStep (l.sampleRate), -maxStep (r.sampleRate));
+        s.blend = pair (blend (gain (driveL)), blend (gain (driveR)));
+        s.makeup = splat (voicing.makeup);
+        s.curveScale = L::lanes (1.45f, 1.45f, 3.9f, 3.9f);
+        s.curveOffset = L::lanes (voicing.offset, voicing.offset, -0.35f, -0.35f);
+        return s;
+    }
+
+    static TUBE_INLINE void storeTriode (const TriodeStage& s, tube::TriodeStage& l, tube::TriodeStage& r) noexcept
+    {
+        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
+        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
+        l.bias = lane0 (s.bias);
+        r.bias = lane1 (s.bias);
+        l.slewState = lane0 (s.slewState);
+        r.slewState = lane1 (s.slewState);
+    }
+
+    template <typename Stage>
+    static TUBE_INLINE void storeSaturation (const SaturationStage& s, Stage& l, Stage& r) noexcept
+    {
+        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
+        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
+        l.bias = lane0 (s.bias);
+        r.bias = lane1 (s.bias);
+    }
+
+    static TUBE_INLINE State loadState (const ChannelModel& l, const ChannelModel& r) noexcept
+    {
+        State s;
+        const float driveL = std::max (l.settings.inputDb, 0.0f);
+        const float driveR = std::max (r.settings.inputDb, 0.0f);
+
+        s.inputGain = pair (inputTrimGain (l.settings.inputDb), inputTrimGain (r.settings.inputDb));
+        s.outputGain = pair (outputTrimGain (l.settings.outputDb), outputTrimGain (r.settings.outputDb));
+        s.input = loadSaturation (l.inputStage, r.inputStage, inputStageVoicing, driveL, driveR);
+        s.padHighPass = loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
+        s.eqLowPass = loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass);
+
+        for (std::size_t i = 0; i < s.sections.size(); ++i)
+            s.sections[i] = loadSection (l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
+
+        const bool mixL = l.eqNetwork.slopeMix > 0.0f;
+        const bool mixR = r.eqNetwork.slopeMix > 0.0f;
+        s.slopeStages = 0;
+        for (std::int32_t i = 0; i < 4; ++i)
+        {
+            const auto n = static_cast<std::size_t> (i);
+            s.slopeCascade[n] = loadLowPass (l.eqNetwork.slopeCascade[n], r.eqNetwork.slopeCascade[n]);
+            const bool activeL = mixL && i < l.eqNetwork.slopeOrder;
+            const bool activeR = mixR && i < r.eqNetwork.slopeOrder;
+            s.slopeStageActive[n] = mask (activeL, activeR);
+            if (activeL || activeR)
+                s.slopeStages = i + 1;
+        }
+        s.slopeMixActive = mask (mixL, mixR);
+        s.slopeMix = pair (l.eqNetwork.slopeMix, r.eqNetwork.slopeMix);
+
+        s.topShelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        s.triode1 = loadTriode (l.triode1, r.triode1, triode1Voicing, driveL, driveR);
+        s.triode2 = loadTriode (l.triode2, r.triode2, triode2Voicing, driveL, driveR);
+        s.output = loadSaturation (l.outputStage, r.outputStage, outputStageVoicing, driveL, driveR);
+        return s;
+    }
+
+    // Writes the running states back (the coefficients never change here).
+    static TUBE_INLINE void storeState (const State& s, ChannelModel& l, ChannelModel& r) noexcept
+    {
+        storeSaturation (s.input, l.inputStage, r.inputStage);
+        storeHighPass (s.padHighPass, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
+        storeLowPass (s.eqLowPass, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
+
+        for (std::size_t i = 0; i < s.sections.size(); ++i)
+            storeSection (s.sections[i], l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
+
+        for (std::size_t i = 0; i < s.slopeCascade.size(); ++i)
+            storeLowPass (s.slopeCascade[i], l.eqNetwork.slopeCascade[i], r.eqNetwork.slopeCascade[i]);
+
+        storeSection (s.topShelf, l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        storeTriode (s.triode1, l.triode1, r.triode1);
+        storeTriode (s.triode2, l.triode2, r.triode2);
+        storeSaturation (s.output, l.outputStage, r.outputStage);
+    }
+
+    //==========================================================================
+    // The per-sample steps, each exactly the model's expression.
+
+    // OnePoleHighPass::process: coefficient * (y1 + x - x1)
+    static TUBE_INLINE Float4 highPass (Float4 x, Float4 coefficient, Float4& x1, Float4& y1) noexcept
+    {
+        const Float4 y = coefficient * ((y1 + x) - x1);
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    // OnePoleLowPass::process: (1 - coefficient) * x + coefficient * y1
+    static TUBE_INLINE Float4 lowPass (Float4 x, Float4 coefficient, Float4 oneMinusCoefficient, Float4& y1) noexcept
+    {
+        const Float4 y = oneMinusCoefficient * x + coefficient * y1;
+        y1 = y;
+        return y;
+    }
+
+    // Biquad::process followed by processSectionToFloat's float hand-over.
+    static TUBE_INLINE Float4 section (Float4 x, const Section& c, Double2& x1, Double2& x2, Double2& y1, Double2& y2) noexcept
+    {
+        const Double2 xd = widenLowPair (x);
+        const Double2 y = c.b0 * xd + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = xd;
+        y2 = y1;
+        y1 = y;
+        return narrowToLowPair (finiteOrZero (y));
+    }
+
+    // The first half of saturationCore: the bias follower and the tangent's argument.
+    static TUBE_INLINE Float4 saturationArgument (Float4 y, Float4& bias, Float4 drive) noexcept
+    {
+        bias = splat (0.992f) * bias + splat (0.0035f) * y;
+        return (y + splat (0.0055f) * bias) * drive;
+    }
+
+    //==========================================================================
+    // The passes. Each copies the states it uses into locals, so that they stay in
+    // registers while the loop runs, and writes them back at the end.
+
+    // Input trim, coupling high-pass and the saturation's bias: tangent arguments.
+    static TUBE_INLINE void inputFront (State& s, const float* in0, const float* in1, float* out, int n) noexcept
+    {
+        const Float4 gain = s.inputGain, coefficient = s.input.highPass.coefficient, drive = s.input.drive;
+        Float4 x1 = s.input.highPass.x1, y1 = s.input.highPass.y1, bias = s.input.bias;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 x = gain * L::lanes (in0[i], in1[i], in0[i], in1[i]);
+            const Float4 h = highPass (x, coefficient, x1, y1);
+            storePair (out + 2 * i, saturationArgument (h, bias, drive));
+        }
+
+        s.input.highPass.x1 = x1;
+        s.input.highPass.y1 = y1;
+        s.input.bias = bias;
+    }
+
+    // Tangents of count values, in place, as many at a time as the wide lanes hold
+    // (four, eight or sixteen; the buffers have room for the rounding up). One
+    // evaluation is a long chain of dependent operations, so each of its phases runs
+    // over a whole batch of vectors before the next begins, with the values in between
+    // kept in small buffers: every operation then finds its inputs ready.
+    static TUBE_INLINE void tangents (float* values, int count) noexcept
+    {
+        if constexpr (L::hasBatchTangents)
+        {
+            L::batchTangents (values, count);
+        }
+        else
+        {
+            using Wide = typename L::Wide;
+            constexpr int width = static_cast<int> (sizeof (Wide) / sizeof (float));
+            constexpr int batch = 16; // vectors
+            constexpr std::size_t size = static_cast<std::size_t> (batch * width);
+
+            alignas (32) float r[size], c[size], k[size], e[size], hxs[size];
+
+            for (int start = 0; start < count; start += batch * width)
+            {
+                float* const x = values + start;
+                const int end = std::min (batch * width, count - start);
+
+                for (int i = 0; i < end; i += width)
+                {
+                    const auto reduction = tanhLanes::reduce (L::loadWide (x + i));
+                    store (r + i, reduction.r);
+                    store (c + i, reduction.c);
+                    store (k + i, floatFromBits (reduction.k));
+                }
+
+                for (int i = 0; i < end; i += width)
+                {
+                    const auto approximation = tanhLanes::approximate (L::loadWide (r + i));
+                    store (e + i, approximation.e);
+                    store (hxs + i, approximation.hxs);
+                }
+
+                for (int i = 0; i < end; i += width)
+                {
+                    const auto em1 = tanhLanes::expm1 (L::loadWide (r + i), L::loadWide (c + i), bitsOf (L::loadWide (k + i)),
+                                                       L::loadWide (e + i), L::loadWide (hxs + i));
+                    store (x + i, tanhLanes::finish (L::loadWide (x + i), em1));
+                }
+            }
+        }
+    }
+
+    // A run of two or four consecutive second-order sections, arranged so
+    // that the processor can overlap them. Section j works on sample i - j * lag while
+    // section 0 works on sample i, and the sections pair up into four-lane groups
+    // (2g in lanes 0-1, 2g + 1 in lanes 2-3). The values buffer is worked in place:
+    // section j replaces its input with its output, which section j + 1 reads lag
+    // steps later, long after it was computed. So nothing carries from one step to
+    // the next except each section's own feedback, the sections share every
+    // operation in pairs, and each still sees exactly its own sequence of inputs.
+    // At the ends of the buffer, where only some sections have a sample, they run
+    // one by one on two lanes.
+    static constexpr int sectionLag = 4;
+
+    // Two sections in the four lanes of the double vectors: p in lanes 0-1, q in 2-3.
+    struct Group
+    {
+        Double4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+
+    static TUBE_INLINE Group loadGroup (const Section& p, const Section& q) noexcept
+    {
+        const auto join = [] (Double2 a, Double2 b) TUBE_INLINE_LAMBDA { return L::joinDouble (a, b); };
+        return { join (p.b0, q.b0), join (p.b1, q.b1), join (p.b2, q.b2), join (p.a1, q.a1), join (p.a2, q.a2),
+                 join (p.x1, q.x1), join (p.x2, q.x2), join (p.y1, q.y1), join (p.y2, q.y2) };
+    }
+
+    static TUBE_INLINE void storeGroup (const Group& c, Section& p, Section& q) noexcept
+    {
+        p.x1 = L::lowDouble (c.x1);
+        p.x2 = L::lowDouble (c.x2);
+        p.y1 = L::lowDouble (c.y1);
+        p.y2 = L::lowDouble (c.y2);
+        q.x1 = L::highDouble (c.x1);
+        q.x2 = L::highDouble (c.x2);
+        q.y1 = L::highDouble (c.y1);
+        q.y2 = L::highDouble (c.y2);
+    }
+
+    // One step of a group: p on the sample at a, q on the sample at b, in place.
+    static TUBE_INLINE Double4 groupInput (const float* a, const float* b) noexcept
+    {
+        return L::widenFour (joinLowPairs (L::loadPair (a), L::loadPair (b)));
+    }
+
+    static TUBE_INLINE void groupOutput (Double4 y, float* a, float* b) noexcept
+    {
+        const Float4 out = L::narrowFour (finiteOrZero (y));
+        storePair (a, out);
+        storePair (b, highPairToLow (out));
+    }
+
+    static TUBE_INLINE void groupStep (Group& c, float* a, float* b) noexcept
+    {
+        const Double4 x = groupInput (a, b);
+        const Double4 y = c.b0 * x + c.b1 * c.x1 + c.b2 * c.x2 - c.a1 * c.y1 - c.a2 * c.y2;
+        c.x2 = c.x1;
+        c.x1 = x;
+        c.y2 = c.y1;
+        c.y1 = y;
+        groupOutput (y, a, b);
+    }
+
+    // Two steps of a group, the second on the samples after a and b. Written out so
+    // that the states trade places instead of being copied down each step.
+    static TUBE_INLINE void groupTwoSteps (Group& c, float* a, float* b) noexcept
+    {
+        const Double4 x = groupInput (a, b);
+        const Double4 y = c.b0 * x + c.b1 * c.x1 + c.b2 * c.x2 - c.a1 * c.y1 - c.a2 * c.y2;
+        groupOutput (y, a, b);
+        const Double4 xNext = groupInput (a + 2, b + 2);
+        const Double4 yNext = c.b0 * xNext + c.b1 * x + c.b2 * c.x1 - c.a1 * y - c.a2 * c.y1;
+        groupOutput (yNext, a + 2, b + 2);
+        c.x2 = x;
+        c.x1 = xNext;
+        c.y2 = y;
+        c.y1 = yNext;
+    }
+
+    // An optional stage in front of the sections, run on sample i in each step with the
+    // sections one lag further back (its feedback then overlaps theirs as well).
+    struct NoPrelude
+    {
+        void operator() (float*) const noexcept {}
+    };
+
+    template <std::size_t count, typename Prelude = NoPrelude>
+    static TUBE_INLINE void sectionRun (const std::array<Section*, count>& run, float* values, int n,
+                                        Prelude&& prelude = {}) noexcept
+    {
+        static_assert (count == 2 || count == 4);
+        constexpr bool hasPrelude = ! std::is_same_v<std::decay_t<Prelude>, NoPrelude>;
+        constexpr int first = hasPrelude ? 1 : 0; // lag units of section 0
+        constexpr int groups = static_cast<int> (count / 2);
+        constexpr int span = static_cast<int> (count - 1 + first) * sectionLag; // lag of the last section
+
+        const auto edgeStep = [&] (int i) TUBE_INLINE_LAMBDA
+        {
+            if (hasPrelude && i < n)
+                prelude (values + 2 * i);
+
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                const int sample = i - static_cast<int> (j + first) * sectionLag;
+                if (sample >= 0 && sample < n)
+                {
+                    Section& c = *run[j];
+                    storePair (values + 2 * sample, section (L::loadPair (values + 2 * sample), c, c.x1, c.x2, c.y1, c.y2));
+                }
+            }
+        };
+
+        // Steps run from 0 to n + span - 1; from span to n - 1 every section has a sample.
+        const int fullStart = span, fullEnd = std::max (span, n);
+        for (int i = 0; i < fullStart; ++i)
+            edgeStep (i);
+
+        if (fullStart < fullEnd)
+        {
+            // Separate locals rather than an array, so that the compiler keeps the states
+            // in registers from one step to the next.
+            // (The index arithmetic keeps the unused second group's indices in range.)
+            Group g0 = loadGroup (*run[0], *run[1]);
+            Group g1 = groups > 1 ? loadGroup (*run[2 % count], *run[3 % count]) : Group {};
+
+            // Two steps at a time (every input a step reads was written at least a lag
+            // earlier, so the order within the two does not matter), then the odd one.
+            constexpr int lag = 2 * sectionLag; // in floats
+            int i = fullStart;
+            for (; i + 1 < fullEnd; i += 2)
+            {
+                float* const at = values + 2 * (i - first * sectionLag);
+                if constexpr (hasPrelude)
+                {
+                    prelude (values + 2 * i);
+                    prelude (values + 2 * (i + 1));
+                }
+                groupTwoSteps (g0, at, at - lag);
+                if constexpr (groups > 1)
+                    groupTwoSteps (g1, at - 2 * lag, at - 3 * lag);
+            }
+            for (; i < fullEnd; ++i)
+            {
+                float* const at = values + 2 * (i - first * sectionLag);
+                if constexpr (hasPrelude)
+                    prelude (values + 2 * i);
+                groupStep (g0, at, at - lag);
+                if constexpr (groups > 1)
+                    groupStep (g1, at - 2 * lag, at - 3 * lag);
+            }
+
+            storeGroup (g0, *run[0], *run[1]);
+            if constexpr (groups > 1)
+                storeGroup (g1, *run[2 % count], *run[3 % count]);
+        }
+
+        for (int i = fullEnd; i < n + span; ++i)
+            edgeStep (i);
+    }
+
+    // The high-attenuation slope cascade, in the lanes whose model runs it. A stage
+    // outside a lane's slopeOrder, or a lane with slopeMix 0, keeps its value and its
+    // state, as the model skips them.
+    static TUBE_INLINE void slopeCascade (State& s, float* values, int n) noexcept
+    {
+        std::array<LowPass, 4> cascade = s.slopeCascade;
+        const auto active = s.slopeStageActive;
+        const Float4 mixActive = s.slopeMixActive, mix = s.slopeMix;
+        const int stages = s.slopeStages;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 x = L::loadPair (values + 2 * i);
+            Float4 l = x;
+            for (int k = 0; k < stages; ++k)
+            {
+                auto& stage = cascade[static_cast<std::size_t> (k)];
+                Float4 y1 = stage.y1;
+                const Float4 y = lowPass (l, stage.coefficient, stage.oneMinusCoefficient, y1);
+                stage.y1 = select (active[static_cast<std::size_t> (k)], y, stage.y1);
+                l = select (active[static_cast<std::size_t> (k)], y, l);
+            }
+            storePair (values + 2 * i, select (mixActive, x + mix * (l - x), x));
+        }
+
+        s.slopeCascade = cascade;
+    }
+
+    // A triode's curve blend and low-pass, from v and its two tangents (lanes 0-1 the
+    // first, lanes 2-3 the second).
+    static TUBE_INLINE Float4 triodeBack (Float4 v, Float4 tangents, Float4 blend, Float4 makeup, Float4 lpC,
+                              Float4 lpOneMinusC, Float4& lpY1) noexcept
+    {
+        const Float4 w = tangents - L::broadcast (0.08f) * highPairToLow (tangents);
+        const Float4 out = (v + (w - v) * blend) * makeup;
+        return lowPass (out, lpC, lpOneMinusC, lpY1);
+    }
+
+    // Two stages over n samples in one loop, the second stageLag samples behind the
+    // first. The first leaves each result in a buffer that the second reads stageLag
+    // steps later, so within a step the two are independent and the processor overlaps
+    // their feedback loops instead of waiting for one sample's whole chain.
+    static constexpr int stageLag = 4;
+
+    template <typename First, typename Second>
+    static TUBE_INLINE void staggered (int n, First&& first, Second&& second) noexcept
+    {
+        const int lead = std::min (stageLag, n);
+        for (int i = 0; i < lead; ++i)
+            first (i);
+        for (int i = lead; i < n; ++i)
+        {
+            first (i);
+            second (i - stageLag);
+        }
+        for (int i = std::max (0, n - stageLag); i < n; ++i)
+            second (i);
+    }
+
+    // A triode's coupling high-pass, bias follower and slew limiter, with its state in
+    // locals while a pass runs.
+    struct TriodeFrontRun
+    {
+        Float4 coefficient, gain, maxStep, minStep, scale, offset;
+        Float4 x1, y1, bias, slewState;
+
+        explicit TriodeFrontRun (const TriodeStage& t) noexcept
+            : coefficient (t.highPass.coefficient), gain (t.gain), maxStep (t.maxStep), minStep (t.minStep),
+              scale (t.curveScale), offset (t.curveOffset), x1 (t.highPass.x1), y1 (t.highPass.y1), bias (t.bias),
+              slewState (t.slewState)
+        {
+        }
+
+        TUBE_INLINE void finish (TriodeStage& t) const noexcept
+        {
+            t.highPass.x1 = x1;
+            t.highPass.y1 = y1;
+            t.bias = bias;
+            t.slewState = slewState;
+        }
+
+        // The plate swing v of input x into vOut, the arguments of its two tangents
+        // into argsOut (1.45 v + d and 3.9 v - 0.35 side by side).
+        TUBE_INLINE void step (Float4 x, float* vOut, float* argsOut) noexcept
+        {
+            const Float4 h = highPass (x, coefficient, x1, y1);
+            bias = L::broadcast (0.9982f) * bias + L::broadcast (0.00018f) * h;
+            const Float4 target = (h - L::broadcast (0.035f) * bias) * gain;
+
+            // step < -maxStep ? -maxStep : std::min (step, maxStep)
+            Float4 stepSize = target - slewState;
+            stepSize = select (lessThan (stepSize, minStep), minStep, simd::minimum (stepSize, maxStep));
+            const Float4 v = slewState + stepSize;
+            slewState = v;
+
+            storePair (vOut, v);
+            store (argsOut, duplicateLowPair (v) * scale + offset);
+        }
+    };
+
+    // The top shelf, then the first triode's front half: plate swings into vOut,
+    // tangent arguments into argsOut. The shelf's output replaces values.
+    static TUBE_INLINE void triode1Front (State& s, float* values, float* vOut, float* argsOut, int n) noexcept
+    {
+        Section shelf = s.topShelf;
+        TriodeFrontRun triode (s.triode1);
+
+        staggered (n,
+                   [&] (int i) TUBE_INLINE_LAMBDA
+                   {
+                       float* const x = values + 2 * i;
+                       storePair (x, section (L::loadPair (x), shelf, shelf.x1, shelf.x2, shelf.y1, shelf.y2));
+                   },
+                   [&] (int i) TUBE_INLINE_LAMBDA
+                   { triode.step (L::loadPair (values + 2 * i), vOut + 2 * i, argsOut + 4 * i); });
+
+        s.topShelf = shelf;
+        triode.finish (s.triode1);
+    }
+
+    // The first triode's back half (its curve blend and low-pass, from its plate swings
+    // and tangents) into values, then the second triode's front half, whose plate
+    // swings and tangent arguments replace the first's in v and args.
+    static TUBE_INLINE void triode1BackTriode2Front (State& s, float* values, float* v, float* args, int n) noexcept
+    {
+        TriodeStage& t = s.triode1;
+        const Float4 blend = t.blend, makeup = t.makeup;
+        const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
+        Float4 lpY1 = t.lowPass.y1;
+        TriodeFrontRun triode (s.triode2);
+
+        staggered (n,
+                   [&] (int i) TUBE_INLINE_LAMBDA
+                   {
+                       storePair (values + 2 * i, triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i), blend,
+                                                             makeup, lpC, lpOneMinusC, lpY1));
+                   },
+                   [&] (int i) TUBE_INLINE_LAMBDA { triode.step (L::loadPair (values + 2 * i), v + 2 * i, args + 4 * i); });
+
+        t.lowPass.y1 = lpY1;
+        triode.finish (s.triode2);
+    }
+
+    // The input stage's low-pass, the pad, the network's coupling high-pass and its
+    // low-pass, then the first four sections.
+    static TUBE_INLINE void inputBackAndSections (State& s, float* values, int n) noexcept
+    {
+        const Float4 lpC = s.input.lowPass.coefficient, lpOneMinusC = s.input.lowPass.oneMinusCoefficient;
+        const Float4 padC = s.padHighPass.coefficient;
+        const Float4 eqC = s.eqLowPass.coefficient, eqOneMinusC = s.eqLowPass.oneMinusCoefficient;
+        const Float4 padGain = L::broadcast (eqPadGain);
+        Float4 lpY1 = s.input.lowPass.y1, padX1 = s.padHighPass.x1, padY1 = s.padHighPass.y1, eqY1 = s.eqLowPass.y1;
+
+        auto& q = s.sections;
+        sectionRun<4> ({ &q[0], &q[1], &q[2], &q[3] }, values, n, [&] (float* sample) TUBE_INLINE_LAMBDA
+                       {
+                           Float4 x = lowPass (L::loadPair (sample), lpC, lpOneMinusC, lpY1);
+                           x = x * padGain;
+                           x = highPass (x, padC, padX1, padY1);
+                           storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
+                       });
+
+        s.input.lowPass.y1 = lpY1;
+        s.padHighPass.x1 = padX1;
+        s.padHighPass.y1 = padY1;
+        s.eqLowPass.y1 = eqY1;
+    }
+
+    // Triode 2's back half, then the output stage up to its tangent's argument.
+    static TUBE_INLINE void triode2BackOutputFront (State& s, const float* v, const float* args, float* out, int n) noexcept
+    {
+        TriodeStage& t = s.triode2;
+        const Float4 blend = t.blend, makeup = t.makeup;
+        const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
+        const Float4 coefficient = s.output.highPass.coefficient, drive = s.output.drive;
+        Float4 lpY1 = t.lowPass.y1, x1 = s.output.highPass.x1, y1 = s.output.highPass.y1, bias = s.output.bias;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 x = triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i), blend, makeup, lpC,
+                                         lpOneMinusC, lpY1);
+            const Float4 h = highPass (x, coefficient, x1, y1);
+            storePair (out + 2 * i, saturationArgument (h, bias, drive));
+        }
+
+        t.lowPass.y1 = lpY1;
+        s.output.highPass.x1 = x1;
+        s.output.highPass.y1 = y1;
+        s.output.bias = bias;
+    }
+
+    // Output low-pass, the non-finite guard and the output trim, into the channels.
+    static TUBE_INLINE void outputBack (State& s, const float* values, float* out0, float* out1, int n) noexcept
+    {
+        const Float4 lpC = s.output.lowPass.coefficient, lpOneMinusC = s.output.lowPass.oneMinusCoefficient;
+        const Float4 gain = s.outputGain;
+        Float4 lpY1 = s.output.lowPass.y1;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 o = lowPass (L::loadPair (values + 2 * i), lpC, lpOneMinusC, lpY1);
+            const Float4 y = simd::finiteFloatOrZero (o) * gain;
+            out0[i] = lane0 (y);
+            out1[i] = lane1 (y);
+        }
+
+        s.output.lowPass.y1 = lpY1;
+    }
+
+    //==========================================================================
+    static TUBE_INLINE void processChunk (State& s, const float* in0, const float* in1, float* out0, float* out1,
+                                          int n) noexcept
+    {
+        // Two floats per sample (the two lanes), four for the triodes' tangents. The
+        // tangent passes work in whole vectors of up to sixteen values, so the buffers
+        // have a few spare samples; those are zeroed and their results ignored.
+        constexpr int spare = 8;
+        alignas (32) float values[2 * (chunkSize + spare)];
+        alignas (32) float plate[2 * chunkSize];
+        alignas (32) float args[4 * (chunkSize + spare)];
+
+        const auto clearSpare = [n] (float* buffer, int valuesPerSample) TUBE_INLINE_LAMBDA
+        {
+            std::fill (buffer + valuesPerSample * n, buffer + valuesPerSample * (n + spare), 0.0f);
+        };
+
+        inputFront (s, in0, in1, values, n);
+        clearSpare (values, 2);
+        tangents (values, 2 * n);
+        inputBackAndSections (s, values, n);
+        auto& q = s.sections;
+        sectionRun<4> ({ &q[4], &q[5], &q[6], &q[7] }, values, n);
+        sectionRun<2> ({ &q[8], &q[9] }, values, n);
+
+        if (s.slopeStages > 0)
+            slopeCascade (s, values, n);
+
+        clearSpare (args, 4);
+        triode1Front (s, values, plate, args, n);
+        tangents (args, 4 * n);
+        triode1BackTriode2Front (s, values, plate, args, n);
+        tangents (args, 4 * n);
+        triode2BackOutputFront (s, plate, args, values, n);
+        clearSpare (values, 2);
+        tangents (values, 2 * n);
+        outputBack (s, values, out0, out1, n);
+    }
+
+    static TUBE_INLINE void process (ChannelModel* const* models, float* const* channels, int numChannels,
+                                     int numSamples) noexcept
+    {
+        if (numChannels <= 0 || numSamples <= 0)
+            return;
+
+        // A single channel still runs both lanes: lane 1 carries a throw-away copy of
+        // the model on the same input.
+        ChannelModel standIn;
+        ChannelModel& left = *models[0];
+        ChannelModel& right = numChannels > 1 ? *models[1] : (standIn = left);
+
+        float* const ch0 = channels[0];
+        float* const ch1 = numChannels > 1 ? channels[1] : nullptr;
+        alignas (16) float discard[chunkSize];
+
+        State s = loadState (left, right);
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int n = std::min (chunkSize, numSamples - start);
+            processChunk (s, ch0 + start, ch1 != nullptr ? ch1 + start : ch0 + start,
+                          ch0 + start, ch1 != nullptr ? ch1 + start : discard, n);
+        }
+
+        storeState (s, left, right);
+    }
+};
+
+} // namespace tube
