@@ -106,10 +106,18 @@ bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 
 //==============================================================================
 using Signal = std::array<std::vector<float>, 2>;
 
+// Under the sanitizers the chain runs some twenty times slower; the same code paths are
+// covered by a tenth of the signal there, while the Release run keeps the full length.
+#if defined(TAVO_SANITIZED_BUILD)
+constexpr double signalLengthScale = 0.1;
+#else
+constexpr double signalLengthScale = 1.0;
+#endif
+
 // Noise and sines in both channels, different in each.
 Signal noiseAndSines (double rate, double seconds, float level, std::uint32_t seed = 1)
 {
-    const auto n = static_cast<std::size_t> (rate * seconds);
+    const auto n = static_cast<std::size_t> (rate * seconds * signalLengthScale);
     Signal s { std::vector<float> (n), std::vector<float> (n) };
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -127,7 +135,7 @@ Signal noiseAndSines (double rate, double seconds, float level, std::uint32_t se
 // decays into tiny values.
 Signal silenceAndBurst (double rate, double seconds)
 {
-    const auto n = static_cast<std::size_t> (rate * seconds);
+    const auto n = static_cast<std::size_t> (rate * seconds * signalLengthScale);
     Signal s { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f) };
     for (std::size_t i = n / 4; i < n / 2; ++i)
     {
