@@ -1,7 +1,8 @@
-// The lane form of hyperbolicTangent (HyperbolicTangent.h) on sixteen lanes, for
-// processors with AVX-512. It performs, lane by lane, exactly the operations of
-// tanhLanes::reduce, approximate, expm1 and finish, in the same order, so it returns
-// the same bits; the tests hold it against the scalar form.
+// The lane form of hyperbolicTangent (HyperbolicTangent.h) on sixteen lanes, for the
+// stereo kernel's (StereoChain.h) variant for processors with AVX-512. It
+// performs, lane by lane, exactly the operations of tanhLanes::reduce, approximate,
+// expm1 and finish, in the same order, so it returns the same bits; the tests hold it
+// against the scalar form.
 //
 // It is written with AVX-512 intrinsics because the compilers' generic vector code does
 // not come out as sixteen-lane instructions. This file includes nothing but the

@@ -1,7 +1,7 @@
 #pragma once
 
-// hyperbolicTangent on sixteen lanes for processors with AVX-512 (see the .cpp). Only
-// declared where the compiler can build it: GCC or clang on x86-64.
+// hyperbolicTangent on sixteen lanes, for the stereo kernel's AVX-512 variant (see the
+// .cpp). Only declared where the compiler can build it: GCC or clang on x86-64.
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) \
     && ! defined(TUBE_SIMD_FORCE_SCALAR)

@@ -268,8 +268,9 @@ namespace sse2
     TUBE_INLINE Float4 lanes (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     TUBE_INLINE Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
     TUBE_INLINE void store (float* p, Float4 x) noexcept { _mm_storeu_ps (p, x.v); }
-    TUBE_INLINE Float4 loadPair (const float* p) noexcept { return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))) }; }
-    TUBE_INLINE void storePair (float* p, Float4 x) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (x.v)); }
+    // Two floats at a time through the 64-bit type, which the compilers let alias floats.
+    TUBE_INLINE Float4 loadPair (const float* p) noexcept { return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)) }; }
+    TUBE_INLINE void storePair (float* p, Float4 x) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), x.v); }
     TUBE_INLINE float lane0 (Float4 x) noexcept { return _mm_cvtss_f32 (x.v); }
     TUBE_INLINE float lane1 (Float4 x) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1))); }
 

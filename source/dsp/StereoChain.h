@@ -9,7 +9,7 @@
 //   - Both channels run together, channel 0 in lane 0 and channel 1 in lane 1. The
 //     models are independent, so the order between the channels changes nothing.
 //   - The chain is a series of stages that feed forward only: no stage sees what comes
-//     after it. So the block is taken in chunks of up to 128 samples and each chunk goes
+//     after it. So the block is taken in chunks of up to 512 samples and each chunk goes
 //     through the chain in passes, a few stages at a time over all of its samples, with
 //     the values between passes in small buffers. Within a pass the stages are staggered:
 //     a later stage works a few samples behind an earlier one and takes its input from
@@ -80,7 +80,7 @@ struct ChannelPairKernel
 
     // Samples per pass: small enough for the buffers to stay in the first-level cache,
     // large enough that the staggered passes' lead-in and run-out steps hardly count.
-    static constexpr int chunkSize = 128;
+    static constexpr int chunkSize = 512;
 
     //==========================================================================
     // Lane-packed filter states: lane 0 channel 0, lane 1 channel 1 (lanes 2 and 3 of

@@ -136,28 +136,19 @@ TEST (HyperbolicTangent, IsWithinTwoUnitsInTheLastPlaceOfTheTrueValue)
     EXPECT_LE (worst, 2);
 }
 
-TEST (HyperbolicTangent, IsTheCLibraryTanhfWhereThatIsTheClassicAlgorithm)
+TEST (HyperbolicTangent, IsTheCLibraryTanhfItWasTunedWith)
 {
-    // The sound was tuned with GNU libc's tanhf on x86-64, which is this very algorithm
-    // (checked here for all 2^32 inputs by hand). Other C libraries round differently
-    // in a few percent of cases, which is why the model does not call std::tanh. Probe
-    // inputs where the classic algorithm is not correctly rounded tell the two apart.
-    const float probes[] = { 0.0153544f, 0.3f, 0.7f, 1.3f, 2.9f, 5.1f };
-    int classicProbes = 0;
-    for (float p : probes)
-        for (int d = 0; d < 200; ++d)
-        {
-            const float x = floatWithBits (bitsOf (p) + static_cast<std::uint32_t> (d));
-            const auto correctlyRounded = static_cast<float> (std::tanh (static_cast<double> (x)));
-            if (hyperbolicTangent (x) != correctlyRounded)
-                classicProbes += std::tanh (x) == hyperbolicTangent (x) ? 1 : -1000;
-        }
-
-    if (classicProbes <= 0)
-        GTEST_SKIP() << "this C library's tanhf is a different algorithm";
-
+    // The sound was tuned with the GNU C library's tanhf on x86-64 (version 2.36, as in
+    // Debian 12), which is this very algorithm: identical for all 2^32 inputs, checked
+    // by hand, and for a sweep here. Other C libraries, later versions and other
+    // processors (the same library on 64-bit ARM fuses some of its multiply-adds) round
+    // differently in a few cases, which is why the model does not call std::tanh.
+#if defined(__x86_64__) && defined(__GLIBC__) && __GLIBC__ == 2 && __GLIBC_MINOR__ == 36
     for (float x : sweep())
         ASSERT_TRUE (sameValue (hyperbolicTangent (x), std::tanh (x))) << x;
+#else
+    GTEST_SKIP() << "not the C library the sound was tuned with";
+#endif
 }
 
 TEST (HyperbolicTangent, EveryLaneFormGivesTheScalarBits)
@@ -200,8 +191,14 @@ TEST (HyperbolicTangent, LaneFormShortcutsHoldWhereTheyAreTaken)
     std::vector<float> values;
 
     // 1. For 0.5 ln2 < |a| < 1.5 ln2 the rounding formula gives k = -1 by itself:
-    //    |x| from 0.5 ln2 / 2 to 1.5 ln2 / 2.
-    for (std::uint32_t b = bitsOf (0.17328679f) - 4; b <= bitsOf (0.51986039f) + 4; ++b)
+    //    |x| from 0.5 ln2 / 2 to 1.5 ln2 / 2 (every float; every 7th under the sanitizers,
+    //    where the whole range takes minutes).
+#if defined(TAVO_SANITIZED_BUILD)
+    constexpr std::uint32_t stride = 7;
+#else
+    constexpr std::uint32_t stride = 1;
+#endif
+    for (std::uint32_t b = bitsOf (0.17328679f) - 4; b <= bitsOf (0.51986039f) + 4; b += stride)
         values.push_back (floatWithBits (b));
 
     // 2. For |a| < 2^-25 the k = 0 formula returns a unchanged: every 61st float of
