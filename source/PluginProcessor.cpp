@@ -442,6 +442,9 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 
     if (powerGain < 1.0f || powerTarget < 1.0f || powerRampRemaining > 0)
     {
+        float* wet[2] = { buffer.getWritePointer (0), c > 1 ? buffer.getWritePointer (1) : nullptr };
+        const float* dry[2] = { dryBuffer.getReadPointer (0), c > 1 ? dryBuffer.getReadPointer (1) : nullptr };
+
         for (int i = 0; i < numSamples; ++i)
         {
             if (powerRampRemaining > 0)
@@ -456,11 +459,7 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 
             const float mix = juce::jlimit (0.0f, 1.0f, powerGain);
             for (int ch = 0; ch < c; ++ch)
-            {
-                const float dry = dryBuffer.getSample (ch, i);
-                float* wet = buffer.getWritePointer (ch);
-                wet[i] = dry + (wet[i] - dry) * mix;
-            }
+                wet[ch][i] = dry[ch][i] + (wet[ch][i] - dry[ch][i]) * mix;
         }
 
         if (powerRampRemaining <= 0)

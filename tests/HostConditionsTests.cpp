@@ -14,15 +14,6 @@ namespace
 {
 constexpr double sampleRates[] = { 8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
-}
-
 float peak (const juce::AudioBuffer<float>& b, int start = 0)
 {
     float m = 0;

@@ -16,15 +16,6 @@ std::vector<float> channelCopy (const juce::AudioBuffer<float>& b, int ch)
     return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
-}
-
 float rms (const juce::AudioBuffer<float>& b, int ch, int start = 0)
 {
     double sum = 0.0;

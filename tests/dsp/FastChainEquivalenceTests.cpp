@@ -9,6 +9,7 @@
 #include "dsp/ChannelModel.h"
 #include "dsp/StereoChain.h"
 #include "support/DenormalFlushing.h"
+#include "support/KernelVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,6 @@ constexpr double slotRates[] = { 2 * hostRate, 4 * hostRate, 8 * hostRate, 16 * 
 
 const KernelVariant allVariants[] = { KernelVariant::scalarLanes, KernelVariant::native, KernelVariant::avx2,
                                       KernelVariant::avx512 };
-
-std::string variantName (KernelVariant v)
-{
-    switch (v)
-    {
-        case KernelVariant::scalarLanes: return "scalar lanes";
-        case KernelVariant::native: return "native";
-        case KernelVariant::avx2: return "avx2";
-        case KernelVariant::avx512: return "avx512";
-    }
-    return "?";
-}
 
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); }
 bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); }

@@ -5,6 +5,7 @@
 #include "dsp/HyperbolicTangent.h"
 #include "dsp/StereoChain.h"
 #include "support/DenormalFlushing.h"
+#include "support/KernelVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -80,17 +81,6 @@ std::vector<float> sweep()
     return v;
 }
 
-const char* variantName (KernelVariant v)
-{
-    switch (v)
-    {
-        case KernelVariant::scalarLanes: return "scalar lanes";
-        case KernelVariant::native: return "native";
-        case KernelVariant::avx2: return "avx2";
-        case KernelVariant::avx512: return "avx512";
-    }
-    return "?";
-}
 } // namespace
 
 //==============================================================================

@@ -43,6 +43,15 @@ inline std::unique_ptr<TavoSchematicPluginAudioProcessor> makePrepared (double s
     return p;
 }
 
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
 inline void process (TavoSchematicPluginAudioProcessor& p, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

@@ -124,7 +124,7 @@ def brushed_metal(h, w, seed, base=(0.145, 0.148, 0.145), grain=0.055):
     return rgb
 
 
-def shade_height(height, light=(-0.45, -0.6, 0.66), spec_power=40, spec=0.6, amb=0.25, diff=0.75):
+def shade_height(height, light=(-0.45, -0.6, 0.66), specular_power=40, specular=0.6, amb=0.25, diff=0.75):
     """Lambert + Blinn shading of a height field (pixels; y down). Returns (diffuse, specular)."""
     gy, gx = np.gradient(height)
     n = np.stack([-gx, -gy, np.ones_like(height)], axis=2)
@@ -134,5 +134,5 @@ def shade_height(height, light=(-0.45, -0.6, 0.66), spec_power=40, spec=0.6, amb
     hv = l + np.array([0, 0, 1], np.float32)
     hv /= np.linalg.norm(hv)
     d = np.clip((n * l).sum(axis=2), 0, 1)
-    s = np.clip((n * hv).sum(axis=2), 0, 1) ** spec_power
-    return amb + diff * d, spec * s
+    s = np.clip((n * hv).sum(axis=2), 0, 1) ** specular_power
+    return amb + diff * d, specular * s

@@ -52,11 +52,11 @@ def screw(size, seed, slot_deg):
     cone = np.clip(0.42 - np.maximum(np.abs(u), np.abs(v)) * 0.0 - r, 0, None)
     h = np.where(cross, h - 0.10 * n - cone * 0.3 * n, h)
     h = al.blur(h, 0.8 * ss)
-    dif, spec = al.shade_height(h / ss, spec_power=30, spec=0.55, amb=0.22, diff=0.8)
+    dif, specular = al.shade_height(h / ss, specular_power=30, specular=0.55, amb=0.22, diff=0.8)
     base = np.array([0.50, 0.50, 0.49], np.float32)
     rng = np.random.default_rng(seed)
     grain = 1 + 0.05 * al.value_noise((n, n), seed, 0.6, 6.0)
-    rgb = base * (dif * grain)[..., None] + spec[..., None]
+    rgb = base * (dif * grain)[..., None] + specular[..., None]
     # ambient occlusion in the recess
     rgb *= np.where(cross, 0.35, 1.0)[..., None]
     # soft reflection of the room in the dome: brighter top-left
