@@ -136,8 +136,8 @@ Signal silenceAndBurst (double rate, double seconds)
 }
 
 // Block lengths that cross every boundary the kernel has: single samples, lengths
-// around its chunk of 128 samples and the spans of its staggered stages.
-const std::vector<int> mixedBlockLengths { 1, 7, 128, 129, 2, 13, 333, 1000, 4096, 3, 127, 256, 17, 64, 5 };
+// around its chunk of 512 samples and the spans of its staggered stages.
+const std::vector<int> mixedBlockLengths { 1, 7, 128, 129, 2, 13, 333, 1000, 4096, 3, 127, 256, 17, 64, 5, 511, 512, 513 };
 
 struct ChainRun
 {
@@ -361,12 +361,15 @@ TEST (FastChain, MatchesTheModelForHugeAndNonFiniteInput)
     // Neither the kernel nor the model guards its input (the processor does): a value
     // that overflows, an infinity or a NaN runs into the filters as the model lets it.
     const double rate = 4 * hostRate;
+    // The signal is shorter under the sanitizers, so the events sit at fractions of it.
     Signal s = noiseAndSines (rate, 0.05, 0.5f, 11);
-    s[0][100] = 1.0e30f;
-    s[0][700] = std::numeric_limits<float>::max();
-    s[1][300] = std::numeric_limits<float>::infinity();
-    s[1][5000] = -std::numeric_limits<float>::infinity();
-    s[0][6000] = std::numeric_limits<float>::quiet_NaN();
+    const std::size_t n = s[0].size();
+    ASSERT_GE (n, 96u);
+    s[0][n / 96] = 1.0e30f;
+    s[0][7 * n / 96] = std::numeric_limits<float>::max();
+    s[1][3 * n / 96] = std::numeric_limits<float>::infinity();
+    s[1][50 * n / 96] = -std::numeric_limits<float>::infinity();
+    s[0][60 * n / 96] = std::numeric_limits<float>::quiet_NaN();
     expectAllVariantsMatch (rate, s, [] (std::size_t, std::size_t) { return trims (18.0f, 0.0f); });
 }
 
