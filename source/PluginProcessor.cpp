@@ -202,7 +202,8 @@ void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, i
     if (! tavo::isAcceptableStateXml (text, (size_t) available))
         return;
 
-    if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available)))
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available));
+    if (xml != nullptr && tavo::hasConvertibleAttributes (*xml))
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

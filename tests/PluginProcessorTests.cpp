@@ -314,6 +314,12 @@ TEST (ProcessorState, MalformedBlocksChangeNothing)
         { "negative length", withWord (4, 0x80000000u) },
         { "unparsable xml", unparsable },
         { "empty", juce::MemoryBlock() },
+        // Found by fuzzing: JUCE allocates a base64 attribute's size as written (here SIZE_MAX - 4)...
+        { "base64 attribute", blockFromXml ("<PARAMETERS><PARAM id=\"input\" base64:value=\"-5.AAAA\"/></PARAMETERS>") },
+        // ...and collects exponent digits in an int (signed overflow), also when they come as references.
+        { "overlong exponent", blockFromXml ("<PARAMETERS><PARAM id=\"input\" value=\"-0.04e00091552734375\"/></PARAMETERS>") },
+        { "exponent through character references",
+          blockFromXml ("<PARAMETERS><PARAM id=\"input\" value=\"1&#101;&#57;&#57;99999999\"/></PARAMETERS>") },
     };
 
     for (const auto& c : cases)

@@ -224,4 +224,49 @@ bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept
 
     return Scanner (text, length).check();
 }
+
+namespace
+{
+bool hasOverlongExponent (const juce::String& value)
+{
+    constexpr int maxExponentDigits = 9;
+    for (auto c = value.getCharPointer(); ! c.isEmpty();)
+    {
+        const auto ch = c.getAndAdvance();
+        if (ch != 'e' && ch != 'E')
+            continue;
+
+        auto digits = c;
+        if (*digits == '+' || *digits == '-')
+            ++digits;
+        while (*digits == '0')
+            ++digits;
+        int count = 0;
+        while (digits.isDigit() && count <= maxExponentDigits)
+        {
+            ++digits;
+            ++count;
+        }
+        if (count > maxExponentDigits)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool hasConvertibleAttributes (const juce::XmlElement& root)
+{
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+    {
+        if (root.getAttributeName (i).startsWith ("base64:") || hasOverlongExponent (root.getAttributeValue (i)))
+            return false;
+    }
+
+    // Nesting is bounded by the text gate, so the recursion is too.
+    for (const auto* child : root.getChildIterator())
+        if (! hasConvertibleAttributes (*child))
+            return false;
+
+    return true;
+}
 } // namespace tavo

@@ -2,6 +2,11 @@
 
 #include <cstddef>
 
+namespace juce
+{
+class XmlElement;
+}
+
 namespace tavo
 {
 // Strict well-formedness check for the XML text of a saved state block, run before the text
@@ -14,4 +19,11 @@ namespace tavo
 constexpr int maxStateXmlDepth = 32;
 
 bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept;
+
+// Second gate, on the parsed tree, for the attribute text JUCE converts when the tree becomes
+// the parameter state. Refused: an attribute named "base64:…" (JUCE decodes it to a memory
+// block whose size it reads from the text, so a negative or huge size allocates without
+// bound), and a value with an exponent of more than nine significant digits (JUCE's number
+// reader collects exponent digits in an int, which overflows). We write neither.
+bool hasConvertibleAttributes (const juce::XmlElement& root);
 } // namespace tavo

@@ -78,3 +78,31 @@ TEST (StateXmlCheck, StopsAtTheTerminatingZero)
     EXPECT_TRUE (tavo::isAcceptableStateXml (text, sizeof (text)));
     EXPECT_FALSE (tavo::isAcceptableStateXml ("\0<P/>", 5));
 }
+
+TEST (StateXmlCheck, AttributesJuceCanConvert)
+{
+    struct Case
+    {
+        const char* what;
+        const char* xml;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "plain values", "<P><Q id=\"input\" value=\"-0.04\"/><Q id=\"x\" value=\"1e-05\"/></P>", true },
+        { "nine exponent digits", "<P><Q value=\"1e+999999999\"/></P>", true },
+        { "leading zeros do not count", "<P><Q value=\"1E-000000000000000012\"/></P>", true },
+        { "ten exponent digits", "<P><Q value=\"1e1000000000\"/></P>", false },
+        { "negative ten digits", "<P><Q value=\"2.5E-1234567890\"/></P>", false },
+        { "in a nested element", "<P><Q><R a=\"x\" b=\"e99999999999\"/></Q></P>", false },
+        { "through character references", "<P><Q value=\"1&#101;12345678901\"/></P>", false },
+        { "base64 attribute", "<P><Q base64:value=\"4.AAAA\"/></P>", false },
+        { "base64 on the root", "<P base64:x=\"2000000000.A\"/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto xml = juce::parseXML (juce::String (c.xml));
+        ASSERT_NE (xml, nullptr) << c.what;
+        EXPECT_EQ (tavo::hasConvertibleAttributes (*xml), c.accepted) << c.what;
+    }
+}
+
