@@ -203,7 +203,7 @@ void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, i
         return;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available));
-    if (xml != nullptr && tavo::hasConvertibleAttributes (*xml))
+    if (xml != nullptr && tavo::prepareStateTree (*xml))
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

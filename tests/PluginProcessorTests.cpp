@@ -364,6 +364,22 @@ TEST (ProcessorState, MissingChildrenFallBackToDefaults)
     EXPECT_EQ (plain (p, "power"), 1.0f);
 }
 
+TEST (ProcessorState, NaNValueFallsBackToTheDefaultAndTheRestLoads)
+{
+    // Found by fuzzing: JUCE reads "nan" as NaN and stores it in the parameter unclamped.
+    TavoSchematicPluginAudioProcessor p;
+    setNonDefaults (p);
+    const auto block = blockFromXml ("<PARAMETERS><PARAM id=\"input\" value=\"nan\"/><PARAM id=\"output\" value=\"-nan6.5\"/>"
+                                     "<PARAM id=\"oversampling\" value=\"1.0\"/><PARAM id=\"power\" value=\"inf\"/></PARAMETERS>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (plain (p, "input"), 0.0f);
+    EXPECT_EQ (plain (p, "output"), 0.0f);
+    EXPECT_EQ (plain (p, "oversampling"), 1.0f);
+    EXPECT_EQ (plain (p, "power"), 1.0f);
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (32);
+}
+
 TEST (ProcessorState, ForeignRootNameIsKeptAndValuesClamped)
 {
     TavoSchematicPluginAudioProcessor p;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace tavo
 {
 namespace
@@ -254,17 +256,19 @@ bool hasOverlongExponent (const juce::String& value)
 }
 } // namespace
 
-bool hasConvertibleAttributes (const juce::XmlElement& root)
+bool prepareStateTree (juce::XmlElement& root)
 {
     for (int i = 0; i < root.getNumAttributes(); ++i)
-    {
         if (root.getAttributeName (i).startsWith ("base64:") || hasOverlongExponent (root.getAttributeValue (i)))
             return false;
-    }
+
+    // Read the way JUCE will read it when the tree becomes the parameter state.
+    if (root.hasAttribute ("value") && std::isnan (root.getStringAttribute ("value").getDoubleValue()))
+        root.removeAttribute ("value");
 
     // Nesting is bounded by the text gate, so the recursion is too.
-    for (const auto* child : root.getChildIterator())
-        if (! hasConvertibleAttributes (*child))
+    for (auto* child : root.getChildIterator())
+        if (! prepareStateTree (*child))
             return false;
 
     return true;

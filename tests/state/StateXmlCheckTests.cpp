@@ -86,23 +86,35 @@ TEST (StateXmlCheck, AttributesJuceCanConvert)
         const char* what;
         const char* xml;
         bool accepted;
+        const char* valueAfter; // of the first child, nullptr when it has none
     };
     const Case cases[] = {
-        { "plain values", "<P><Q id=\"input\" value=\"-0.04\"/><Q id=\"x\" value=\"1e-05\"/></P>", true },
-        { "nine exponent digits", "<P><Q value=\"1e+999999999\"/></P>", true },
-        { "leading zeros do not count", "<P><Q value=\"1E-000000000000000012\"/></P>", true },
-        { "ten exponent digits", "<P><Q value=\"1e1000000000\"/></P>", false },
-        { "negative ten digits", "<P><Q value=\"2.5E-1234567890\"/></P>", false },
-        { "in a nested element", "<P><Q><R a=\"x\" b=\"e99999999999\"/></Q></P>", false },
-        { "through character references", "<P><Q value=\"1&#101;12345678901\"/></P>", false },
-        { "base64 attribute", "<P><Q base64:value=\"4.AAAA\"/></P>", false },
-        { "base64 on the root", "<P base64:x=\"2000000000.A\"/>", false },
+        { "plain values", "<P><Q id=\"input\" value=\"-0.04\"/><Q id=\"x\" value=\"1e-05\"/></P>", true, "-0.04" },
+        { "nine exponent digits", "<P><Q value=\"1e+999999999\"/></P>", true, "1e+999999999" },
+        { "leading zeros do not count", "<P><Q value=\"1E-000000000000000012\"/></P>", true, "1E-000000000000000012" },
+        { "infinity is kept (the range clamps it)", "<P><Q value=\"-inf\"/></P>", true, "-inf" },
+        { "NaN is dropped", "<P><Q id=\"input\" value=\"nan\"/></P>", true, nullptr },
+        { "NaN with sign, space and digits", "<P><Q value=\" -NaN6.5\"/></P>", true, nullptr },
+        { "text that reads as 0 is kept", "<P><Q value=\"n/a\"/></P>", true, "n/a" },
+        { "ten exponent digits", "<P><Q value=\"1e1000000000\"/></P>", false, nullptr },
+        { "negative ten digits", "<P><Q value=\"2.5E-1234567890\"/></P>", false, nullptr },
+        { "in a nested element", "<P><Q><R a=\"x\" b=\"e99999999999\"/></Q></P>", false, nullptr },
+        { "through character references", "<P><Q value=\"1&#101;12345678901\"/></P>", false, nullptr },
+        { "base64 attribute", "<P><Q base64:value=\"4.AAAA\"/></P>", false, nullptr },
+        { "base64 on the root", "<P base64:x=\"2000000000.A\"/>", false, nullptr },
     };
     for (const auto& c : cases)
     {
         const auto xml = juce::parseXML (juce::String (c.xml));
         ASSERT_NE (xml, nullptr) << c.what;
-        EXPECT_EQ (tavo::hasConvertibleAttributes (*xml), c.accepted) << c.what;
+        EXPECT_EQ (tavo::prepareStateTree (*xml), c.accepted) << c.what;
+        if (! c.accepted)
+            continue;
+        const auto* first = xml->getFirstChildElement();
+        ASSERT_NE (first, nullptr) << c.what;
+        if (c.valueAfter == nullptr)
+            EXPECT_FALSE (first->hasAttribute ("value")) << c.what;
+        else
+            EXPECT_EQ (first->getStringAttribute ("value"), c.valueAfter) << c.what;
     }
 }
-
