@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <set>
 
 namespace tavo
 {
@@ -258,9 +259,15 @@ bool hasOverlongExponent (const juce::String& value)
 
 bool prepareStateTree (juce::XmlElement& root)
 {
+    // A name given twice is not well-formed XML, but JUCE's parser keeps both and every
+    // reader takes the first, so a check on one copy would not cover the other.
+    std::set<juce::String> names;
     for (int i = 0; i < root.getNumAttributes(); ++i)
-        if (root.getAttributeName (i).startsWith ("base64:") || hasOverlongExponent (root.getAttributeValue (i)))
+    {
+        const auto& name = root.getAttributeName (i);
+        if (! names.insert (name).second || name.startsWith ("base64:") || hasOverlongExponent (root.getAttributeValue (i)))
             return false;
+    }
 
     // Read the way JUCE will read it when the tree becomes the parameter state.
     if (root.hasAttribute ("value") && std::isnan (root.getStringAttribute ("value").getDoubleValue()))

@@ -21,11 +21,13 @@ constexpr int maxStateXmlDepth = 32;
 bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept;
 
 // Second gate, on the parsed tree, for the attribute text JUCE converts when the tree becomes
-// the parameter state. Refused (returns false): an attribute named "base64:…" (JUCE decodes
-// it to a memory block whose size it reads from the text, so a negative or huge size
-// allocates without bound), and a value with an exponent of more than nine significant
-// digits (JUCE's number reader collects exponent digits in an int, which overflows). We
-// write neither. A "value" that reads as NaN is removed instead, so that parameter falls back
-// to its default as if the value were missing; JUCE would otherwise store NaN in it.
+// the parameter state. Refused (returns false), none of which we write:
+//  - an attribute named "base64:…": JUCE decodes it to a memory block whose size it reads
+//    from the text, so a negative or huge size allocates without bound;
+//  - a value with an exponent of more than nine significant digits: JUCE's number reader
+//    collects exponent digits in an int, which overflows;
+//  - an attribute name given twice in one element.
+// A "value" that reads as NaN is removed instead, so that parameter falls back to its default
+// as if the value were missing; JUCE would otherwise store NaN in it.
 bool prepareStateTree (juce::XmlElement& root);
 } // namespace tavo

@@ -101,6 +101,8 @@ TEST (StateXmlCheck, AttributesJuceCanConvert)
         { "in a nested element", "<P><Q><R a=\"x\" b=\"e99999999999\"/></Q></P>", false, nullptr },
         { "through character references", "<P><Q value=\"1&#101;12345678901\"/></P>", false, nullptr },
         { "base64 attribute", "<P><Q base64:value=\"4.AAAA\"/></P>", false, nullptr },
+        { "value given twice (the NaN check saw only one)", "<P><Q value=\"nanut\" value=\"nan6.5\"/></P>", false, nullptr },
+        { "any attribute given twice", "<P><Q id=\"input\" a=\"1\" id=\"output\"/></P>", false, nullptr },
         { "base64 on the root", "<P base64:x=\"2000000000.A\"/>", false, nullptr },
     };
     for (const auto& c : cases)
