@@ -22,11 +22,14 @@ run_headless() {
 stage() { echo; echo "==== $* ($(date +%T))"; }
 
 stage "Release build"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
+# Say what the tests need, whatever an earlier command (build.sh turns the tests off) left in
+# the build folder's cache.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
 stage "Unit tests"
-(cd "$BUILD_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+# A run that finds no tests is a broken set-up, not a pass.
+(cd "$BUILD_DIR" && run_headless ctest --output-on-failure --no-tests=error -j"$JOBS")
 
 if [[ "${TAVO_QUICK:-0}" == "1" ]]; then exit 0; fi
 

@@ -3,6 +3,7 @@
 #include "state/StateXmlCheck.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -86,6 +87,11 @@ TavoSchematicPluginAudioProcessor::TavoSchematicPluginAudioProcessor()
     lfExtensionParam = parameterState.getRawParameterValue ("lf_extension");
     oversamplingParam = parameterState.getRawParameterValue ("oversampling");
     powerParam = parameterState.getRawParameterValue ("power");
+
+    // Hosts ask for the latency before preparing (some only then): give the default
+    // choice's from the start.
+    processingLatency = latencyForIndex (wantedOversamplingIndex());
+    setLatencySamples (processingLatency);
 }
 
 TavoSchematicPluginAudioProcessor::~TavoSchematicPluginAudioProcessor() = default;
@@ -130,10 +136,15 @@ bool TavoSchematicPluginAudioProcessor::isBusesLayoutSupported (const BusesLayou
     const auto& in = layouts.getMainInputChannelSet();
     const auto& out = layouts.getMainOutputChannelSet();
 
-    if (in != out)
-        return false;
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
 
-    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+    // Stereo in, mono out is what a host asks of a stereo plug-in on a mono track when it
+    // feeds the track to both inputs (Ardour's strict I/O does). Refusing it leaves such a
+    // track silent in that host; processBlock folds the two inputs into one.
+    if (in == stereo && out == mono)
+        return true;
+
+    return in == out && (in == mono || in == stereo);
 }
 
 //==============================================================================
@@ -157,6 +168,8 @@ void TavoSchematicPluginAudioProcessor::setCurrentProgram (int)
             parameter->endChangeGesture();
         }
     }
+
+    reportLatencyOfWantedChoice();
 }
 
 const juce::String TavoSchematicPluginAudioProcessor::getProgramName (int index)
@@ -204,7 +217,13 @@ void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, i
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available));
     if (xml != nullptr && tavo::prepareStateTree (*xml))
+    {
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+
+        // A loaded choice takes effect at the next block, but the host can re-align the
+        // other tracks now.
+        reportLatencyOfWantedChoice();
+    }
 }
 
 //==============================================================================
@@ -240,32 +259,78 @@ std::unique_ptr<juce::dsp::Oversampling<float>>
     return oversampler;
 }
 
+int TavoSchematicPluginAudioProcessor::latencyForIndex (int index)
+{
+    static const auto latencies = [] {
+        std::array<int, numOversamplingChoices> table {};
+        for (int slot = 0; slot < numOversamplingChoices; ++slot)
+        {
+            auto oversampler = createOversamplerForIndex (slot, 1);
+            oversampler->initProcessing (1); // works out the fractional delay that rounds it up
+            table[(size_t) slot] = juce::roundToInt (oversampler->getLatencyInSamples());
+        }
+        return table;
+    }();
+    return latencies[(size_t) juce::jlimit (0, numOversamplingChoices - 1, index)];
+}
+
+int TavoSchematicPluginAudioProcessor::wantedOversamplingIndex() const noexcept
+{
+    return oversamplingParam != nullptr
+               ? juce::jlimit (0, numOversamplingChoices - 1, juce::roundToInt (oversamplingParam->load()))
+               : 2;
+}
+
 juce::dsp::Oversampling<float>* TavoSchematicPluginAudioProcessor::currentOversampler() const noexcept
 {
     return oversamplers[(size_t) juce::jlimit (0, numOversamplingChoices - 1, (int) currentOversamplingIndex)].get();
 }
 
+bool TavoSchematicPluginAudioProcessor::tryReportLatency (int samples) noexcept
+{
+    if (latencyReportBusy.test_and_set (std::memory_order_acquire))
+        return false;
+
+    setLatencySamples (samples);
+    latencyReportBusy.clear (std::memory_order_release);
+    return true;
+}
+
+void TavoSchematicPluginAudioProcessor::reportLatencyOfWantedChoice()
+{
+    // Not the audio thread: waiting a moment for it is fine. The choice is read while the
+    // flag is held, so a report never overwrites a newer one with an older choice.
+    while (latencyReportBusy.test_and_set (std::memory_order_acquire))
+        std::this_thread::yield();
+
+    setLatencySamples (latencyForIndex (wantedOversamplingIndex()));
+    latencyReportBusy.clear (std::memory_order_release);
+}
+
 void TavoSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
-    const int wanted = oversamplingParam != nullptr
-                           ? juce::jlimit (0, numOversamplingChoices - 1, juce::roundToInt (oversamplingParam->load()))
-                           : 2;
+    const int wanted = wantedOversamplingIndex();
 
-    if (wanted == currentOversamplingIndex)
-        return;
-
-    currentOversamplingIndex = wanted;
-
-    // Before the first prepareToPlay no oversampler exists yet; nothing can run then.
-    if (auto* oversampler = oversamplers[(size_t) wanted].get())
+    if (wanted != currentOversamplingIndex)
     {
-        oversampler->reset();
-        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
+        currentOversamplingIndex = wanted;
+
+        // Before the first prepareToPlay no oversampler exists yet; nothing can run then.
+        if (auto* oversampler = oversamplers[(size_t) wanted].get())
+        {
+            oversampler->reset();
+            processingLatency = juce::roundToInt (oversampler->getLatencyInSamples());
+            latencyReportPending = true;
+        }
+
+        const double modelRate = currentSampleRate * (double) oversamplingFactorForIndex (wanted);
+        for (auto& model : channelModels)
+            model.prepare (modelRate);
+        modelsNeedSettling = true;
     }
 
-    const double modelRate = currentSampleRate * (double) oversamplingFactorForIndex (wanted);
-    for (auto& model : channelModels)
-        model.prepare (modelRate);
+    if (latencyReportPending && tryReportLatency (processingLatency))
+        latencyReportPending = false;
 }
 
 //==============================================================================
@@ -286,11 +351,30 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     currentOversamplingIndex = -1;
 
     dryBuffer.setSize ((int) numProcessingChannels, maxBlockSize, false, false, true);
+    primingBuffer.setSize ((int) numProcessingChannels, maxBlockSize, false, false, true);
+
+    // Room for the longest latency of any slot, and for the input history a restart
+    // primes the filters with (twice the latency covers both filters' spans).
+    int longestLatency = 0;
+    for (int slot = 0; slot < numOversamplingChoices; ++slot)
+        longestLatency = std::max (longestLatency, juce::roundToInt (oversamplers[(size_t) slot]->getLatencyInSamples()));
+    dryDelay.prepare ((int) numProcessingChannels, longestLatency, 2 * longestLatency);
 
     powerGain = powerTarget = readSwitch (powerParam, true) ? 1.0f : 0.0f;
     powerRampRemaining = 0;
+    restartPending = false;
+    hostBypassed = false;
 
     updateOversamplingChoice();
+
+    // Start at rest for the settings the first block will bring.
+    const auto settings = readChannelSettings();
+    for (auto& model : channelModels)
+    {
+        model.configure (settings);
+        model.reset();
+    }
+    modelsNeedSettling = false;
 }
 
 void TavoSchematicPluginAudioProcessor::releaseResources()
@@ -301,6 +385,9 @@ void TavoSchematicPluginAudioProcessor::releaseResources()
 
     for (auto& model : channelModels)
         model.reset();
+    modelsNeedSettling = true;
+
+    dryDelay.reset();
 }
 
 //==============================================================================
@@ -334,7 +421,7 @@ void TavoSchematicPluginAudioProcessor::updateLevels (float inL, float inR, floa
     outputLevelRight.store (0.8f * outputLevelRight.load() + 0.2f * outR);
 }
 
-void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer, int numChannels, int numProcessed)
+void TavoSchematicPluginAudioProcessor::processOversampled (float* const* channels, int numChannels, int numSamples)
 {
     auto* oversampler = currentOversampler();
     if (oversampler == nullptr)
@@ -343,17 +430,13 @@ void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<fl
     // The oversampler only has buffers for the block size announced to prepareToPlay. A
     // longer host block goes through in consecutive chunks of at most that size, which gives
     // the same samples as one long block would: every state carries over between chunks.
-    const int numSamples = buffer.getNumSamples();
     const int chunkSize = std::max (1, (int) maxBlockSize);
-    const int oversamplerChannels = (int) numProcessingChannels;
-    const int wrappedChannels = std::min (numChannels, oversamplerChannels);
-    const int chainChannels = std::min (numProcessed, wrappedChannels);
+    const int wrappedChannels = std::min (numChannels, (int) numProcessingChannels);
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int length = std::min (chunkSize, numSamples - start);
-        auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) wrappedChannels,
-                                                   (size_t) start, (size_t) length);
+        auto block = juce::dsp::AudioBlock<float> (channels, (size_t) wrappedChannels, (size_t) start, (size_t) length);
 
         auto upsampled = oversampler->processSamplesUp (block);
         const auto upsampledLength = upsampled.getNumSamples();
@@ -363,19 +446,94 @@ void TavoSchematicPluginAudioProcessor::processOversampled (juce::AudioBuffer<fl
             // Near full-scale float input can overflow the up-sampling filters to infinity,
             // and an infinity in a recursive filter turns into NaN for good. Keep the chain's
             // input finite; ordinary signals are far inside the limit and pass untouched.
-            for (int ch = 0; ch < chainChannels; ++ch)
+            for (int ch = 0; ch < wrappedChannels; ++ch)
                 keepWithinChainRange (upsampled.getChannelPointer ((size_t) ch), upsampledLength);
 
             // Both channels' chains run together in one kernel, which gives exactly what
             // ChannelModel::processSample would, sample by sample, channel 0 then 1.
             float* channelData[2] = { upsampled.getChannelPointer (0),
-                                      chainChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+                                      wrappedChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
             tube::ChannelModel* models[2] = { &channelModels[0], &channelModels[1] };
-            tube::processChannelBlock (models, channelData, chainChannels, (int) upsampledLength);
+            tube::processChannelBlock (models, channelData, wrappedChannels, (int) upsampledLength);
         }
 
         oversampler->processSamplesDown (block);
     }
+}
+
+void TavoSchematicPluginAudioProcessor::primeSignalPath (int numChannels)
+{
+    // Coming back from full bypass the filters start empty, and for the first latency's worth
+    // of samples the processed side of the crossfade would be missing most of its signal: a
+    // dip. The dry line still holds the input that came before this block, so run that
+    // through first (the output is thrown away) and the processed signal is whole from its
+    // first sample.
+    const int historyLength = std::min (2 * processingLatency, 2 * dryDelay.getMaxDelay());
+    const int chunkSize = std::min (primingBuffer.getNumSamples(), (int) maxBlockSize);
+    const int channels = std::min ({ numChannels, primingBuffer.getNumChannels(), dryDelay.getNumChannels() });
+    if (historyLength <= 0 || chunkSize <= 0 || channels <= 0)
+        return;
+
+    for (int done = 0; done < historyLength; done += chunkSize)
+    {
+        const int length = std::min (chunkSize, historyLength - done);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* data = primingBuffer.getWritePointer (ch);
+            dryDelay.readHistory (ch, historyLength - done, data, length);
+            replaceNonFiniteWithSilence (data, length);
+        }
+        processOversampled (primingBuffer.getArrayOfWritePointers(), channels, length);
+    }
+}
+
+TavoSchematicPluginAudioProcessor::BlockStart TavoSchematicPluginAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer)
+{
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+    for (int ch = totalIn; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    BlockStart start;
+    const int n = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (n <= 0 || numSamples <= 0)
+        return start;
+
+    start.inputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
+    start.inputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : start.inputPeakLeft;
+    start.channels = std::min (n, 2);
+
+    // Stereo in, mono out: what a host asks for when it runs a stereo plug-in on a mono track
+    // and feeds the track to both inputs. The output is the processed mean of the two, which
+    // is the track's own signal, exactly, when both inputs carry it.
+    if (totalIn == 2 && totalOut == 1 && n >= 2)
+    {
+        auto* left = buffer.getWritePointer (0);
+        const auto* right = buffer.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = (left[i] + right[i]) * 0.5f;
+        start.channels = 1;
+    }
+
+    return start;
+}
+
+void TavoSchematicPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // The slot, and with it the latency and the dry delay, follow the choice here too.
+    updateOversamplingChoice();
+    hostBypassed = true;
+
+    const auto start = beginBlock (buffer);
+    if (start.channels <= 0)
+        return;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    dryDelay.process (channels, channels, start.channels, buffer.getNumSamples(), processingLatency);
+    updateLevels (start.inputPeakLeft, start.inputPeakRight, start.inputPeakLeft, start.inputPeakRight);
 }
 
 void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -384,21 +542,23 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 
     updateOversamplingChoice();
 
-    const int totalIn = getTotalNumInputChannels();
-    const int totalOut = getTotalNumOutputChannels();
-    for (int ch = totalIn; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    const int n = buffer.getNumChannels();
+    const auto start = beginBlock (buffer);
+    const int c = start.channels;
     const int numSamples = buffer.getNumSamples();
-    if (n <= 0 || numSamples <= 0)
+    if (c <= 0)
         return;
 
-    const float inputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
-    const float inputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : inputPeakLeft;
-    const int c = std::min (n, 2);
+    // Back from the host's bypass: the filters missed what the host played meanwhile. Come
+    // back the way the power switch does, from the dry signal with a fresh, primed path.
+    if (hostBypassed)
+    {
+        hostBypassed = false;
+        powerGain = 0.0f;
+        powerTarget = 0.0f;
+        powerRampRemaining = 0;
+    }
 
-    // Power switch: an 18 ms linear crossfade to and from the untouched input.
+    // Power switch: an 18 ms linear crossfade to and from the input, delayed to line up.
     const float powerValue = readSwitch (powerParam, true) ? 1.0f : 0.0f;
     if (std::abs (powerValue - powerTarget) > 0.001f)
     {
@@ -406,44 +566,60 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
         powerRampRemaining = std::max (1, juce::roundToInt (powerRampSeconds * currentSampleRate));
 
         // Coming back from full bypass: the filters hold whatever was in them when the
-        // processing stopped, so start from silence instead.
+        // processing stopped, so start again from rest.
         if (powerValue > powerGain && powerGain <= 0.001f)
-        {
-            if (auto* oversampler = currentOversampler())
-                oversampler->reset();
-            for (auto& model : channelModels)
-                model.reset();
-        }
+            restartPending = true;
     }
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
 
     if (powerTarget <= 0.0f && powerGain <= 0.0f && powerRampRemaining <= 0)
     {
-        updateLevels (inputPeakLeft, inputPeakRight, inputPeakLeft, inputPeakRight);
+        dryDelay.process (channels, channels, c, numSamples, processingLatency);
+        updateLevels (start.inputPeakLeft, start.inputPeakRight, start.inputPeakLeft, start.inputPeakRight);
         return;
-    }
-
-    if (dryBuffer.getNumChannels() != c || dryBuffer.getNumSamples() != numSamples)
-        dryBuffer.setSize (c, numSamples, false, false, true);
-
-    for (int ch = 0; ch < c; ++ch)
-    {
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-
-        // A NaN or infinity would stay in the recursive filters until the next reset and
-        // silence the plug-in; treat it as silence, both wet and dry.
-        replaceNonFiniteWithSilence (dryBuffer.getWritePointer (ch), numSamples);
-        replaceNonFiniteWithSilence (buffer.getWritePointer (ch), numSamples);
     }
 
     const auto settings = readChannelSettings();
     for (int ch = 0; ch < c; ++ch)
         channelModels[(size_t) ch].configure (settings);
 
-    processOversampled (buffer, n, c);
+    if (restartPending)
+    {
+        if (auto* oversampler = currentOversampler())
+            oversampler->reset();
+        for (auto& model : channelModels)
+            model.reset();
+        primeSignalPath (c);
+        restartPending = false;
+        modelsNeedSettling = false;
+    }
+    else if (modelsNeedSettling)
+    {
+        // Reset earlier in this block (a new slot), before this block's settings were known.
+        for (auto& model : channelModels)
+            model.reset();
+        modelsNeedSettling = false;
+    }
+
+    if (dryBuffer.getNumChannels() != c || dryBuffer.getNumSamples() != numSamples)
+        dryBuffer.setSize (c, numSamples, false, false, true);
+
+    dryDelay.process (channels, dryBuffer.getArrayOfWritePointers(), c, numSamples, processingLatency);
+
+    // A NaN or infinity would stay in the recursive filters until the next reset and
+    // silence the plug-in; treat it as silence, both wet and dry.
+    for (int ch = 0; ch < c; ++ch)
+    {
+        replaceNonFiniteWithSilence (dryBuffer.getWritePointer (ch), numSamples);
+        replaceNonFiniteWithSilence (channels[ch], numSamples);
+    }
+
+    processOversampled (channels, c, numSamples);
 
     if (powerGain < 1.0f || powerTarget < 1.0f || powerRampRemaining > 0)
     {
-        float* wet[2] = { buffer.getWritePointer (0), c > 1 ? buffer.getWritePointer (1) : nullptr };
+        float* wet[2] = { channels[0], c > 1 ? channels[1] : nullptr };
         const float* dry[2] = { dryBuffer.getReadPointer (0), c > 1 ? dryBuffer.getReadPointer (1) : nullptr };
 
         for (int i = 0; i < numSamples; ++i)
@@ -467,10 +643,10 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
             powerGain = powerTarget;
     }
 
-    const float outputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
-    const float outputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : outputPeakLeft;
+    const float outputPeakLeft = finitePeak (channels[0], numSamples);
+    const float outputPeakRight = c > 1 ? finitePeak (channels[1], numSamples) : outputPeakLeft;
 
-    updateLevels (inputPeakLeft, inputPeakRight, outputPeakLeft, outputPeakRight);
+    updateLevels (start.inputPeakLeft, start.inputPeakRight, outputPeakLeft, outputPeakRight);
 }
 
 //==============================================================================

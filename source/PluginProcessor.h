@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dsp/ChannelModel.h"
+#include "dsp/DryDelay.h"
 
 // The processor the host creates: parameters, saved state, the five oversamplers and the
 // block pipeline that runs both channel models inside the selected oversampler.
@@ -24,6 +25,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    // The host's bypass: the input, delayed by the reported latency, so a bypassed track
+    // stays aligned with the others the host has delayed by that much.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -51,6 +57,10 @@ public:
     // Oversampling factor of a slot: "OFF" shares the single 2x stage of "2x".
     static int oversamplingFactorForIndex (int index) noexcept;
 
+    // Latency of a slot in host samples. It depends on the filters alone, not on the rate or
+    // the channels, so it is known before any preparation (worked out once per process).
+    static int latencyForIndex (int index);
+
     static constexpr int numOversamplingChoices = 5;
     static constexpr double powerRampSeconds = 0.018;
 
@@ -63,6 +73,8 @@ public:
     int32_t maxBlockSize = 512;
     std::array<tube::ChannelModel, 2> channelModels;
     juce::AudioBuffer<float> dryBuffer;
+    tavo::DryDelay dryDelay;             // the input, delayed by processingLatency for dryBuffer
+    int32_t processingLatency = 0;       // latency of the slot in use, in host samples
     float powerGain = 1.0f;
     float powerTarget = 1.0f;
     int32_t powerRampRemaining = 0;
@@ -92,9 +104,34 @@ public:
 private:
     // Control values of the current block, read once from the parameter sources.
     tube::ChannelSettings readChannelSettings() const noexcept;
+    int wantedOversamplingIndex() const noexcept;
     juce::dsp::Oversampling<float>* currentOversampler() const noexcept;
-    void processOversampled (juce::AudioBuffer<float>& buffer, int numChannels, int numProcessed);
+    void processOversampled (float* const* channels, int numChannels, int numSamples);
+    void primeSignalPath (int numChannels);
     void updateLevels (float inL, float inR, float outL, float outR) noexcept;
+
+    // Host peaks, then the stereo-in / mono-out fold; returns the channels to process.
+    struct BlockStart
+    {
+        int channels = 0;
+        float inputPeakLeft = 0.0f, inputPeakRight = 0.0f;
+    };
+    BlockStart beginBlock (juce::AudioBuffer<float>& buffer);
+
+    // setLatencySamples is a plain write inside the framework, and two threads report the
+    // latency: the audio thread when the slot changes, and the thread that loads a state or
+    // the program, which tells the host at once. A flag keeps the two apart; the audio thread
+    // never waits for it, it tries again at its next block.
+    bool tryReportLatency (int samples) noexcept;
+    void reportLatencyOfWantedChoice();
+    std::atomic_flag latencyReportBusy = ATOMIC_FLAG_INIT;
+    bool latencyReportPending = false;
+
+    // Audio-thread bookkeeping of the signal path's restarts.
+    bool modelsNeedSettling = false; // models were reset with older settings: settle them again
+    bool restartPending = false;     // coming back from full bypass: reset and prime before the block
+    bool hostBypassed = false;       // the last block went through processBlockBypassed
+    juce::AudioBuffer<float> primingBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessor)
 };

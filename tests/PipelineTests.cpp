@@ -5,6 +5,9 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixtures.h"
 
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace tavo::test;
@@ -96,33 +99,218 @@ TEST (Oversampling, SixteenTimesAt48kRunsModelsAt768k)
 }
 
 //==============================================================================
-TEST (Power, OffRampsToTheUntouchedInputIn794Samples)
+TEST (Power, OffCrossfadesToTheInputDelayedByTheLatency)
 {
-    auto p = makePrepared (44100.0, 1024);
-    juce::AudioBuffer<float> warm (2, 1024);
-    fillSine (warm, 1000.0, 44100.0, 0.25f);
-    process (*p, warm);
+    // The crossfade mixes two aligned signals: exactly what an always-on instance puts out
+    // and the input delayed by the reported latency, weighted by the linear ramp.
+    for (int slot : { 0, 2, 4 })
+    {
+        SCOPED_TRACE ("slot " + std::to_string (slot));
+        auto p = std::make_unique<TavoSchematicPluginAudioProcessor>();
+        auto alwaysOn = std::make_unique<TavoSchematicPluginAudioProcessor>();
+        for (auto* q : { p.get(), alwaysOn.get() })
+        {
+            setPlain (*q, "oversampling", (float) slot);
+            q->prepareToPlay (44100.0, 1024);
+        }
+        const int latency = p->getLatencySamples();
 
-    setPlain (*p, "power", 0.0f);
-    juce::AudioBuffer<float> buffer (2, 1024);
-    fillSine (buffer, 1000.0, 44100.0, 0.25f, 1024);
-    const auto input = channelCopy (buffer, 0);
-    process (*p, buffer);
+        std::vector<float> input;
+        for (int b = 0; b < 3; ++b)
+        {
+            if (b == 1)
+                setPlain (*p, "power", 0.0f);
+            juce::AudioBuffer<float> buffer (2, 1024);
+            fillSine (buffer, 1000.0, 44100.0, 0.25f, b * 1024);
+            juce::AudioBuffer<float> wet (buffer);
+            const auto in = channelCopy (buffer, 0);
+            input.insert (input.end(), in.begin(), in.end());
+            process (*p, buffer);
+            process (*alwaysOn, wet);
 
-    EXPECT_EQ (p->powerRampRemaining, 0);
-    EXPECT_EQ (p->powerGain, 0.0f);
-    for (int i = 793; i < 1024; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), input[(size_t) i]) << i; // exact, no delay
-    EXPECT_NE (buffer.getSample (0, 700), input[700]); // still mixing inside the ramp
+            for (int i = 0; i < 1024; ++i)
+            {
+                const int n = b * 1024 + i;
+                const float dry = n >= latency ? input[(size_t) (n - latency)] : 0.0f;
+                const float gain = b == 0 ? 1.0f : b == 1 ? std::max (0.0f, 1.0f - (float) (i + 1) / 794.0f) : 0.0f;
+                const float expected = dry + (wet.getSample (0, i) - dry) * gain;
+                ASSERT_NEAR (buffer.getSample (0, i), expected, 2e-6f) << n;
+                if (b >= 1 && (b > 1 || i >= 793))
+                {
+                    ASSERT_EQ (buffer.getSample (0, i), dry) << n; // exact once the ramp is done
+                }
+            }
+        }
+        EXPECT_EQ (p->powerRampRemaining, 0);
+        EXPECT_EQ (p->powerGain, 0.0f);
+    }
+}
 
-    // Fully bypassed: the host's buffer comes back bit for bit, NaN included.
-    juce::AudioBuffer<float> bypassed (2, 256);
-    fillSine (bypassed, 300.0, 44100.0, 0.9f);
-    bypassed.setSample (1, 10, std::numeric_limits<float>::quiet_NaN());
-    juce::AudioBuffer<float> copy (bypassed);
-    process (*p, bypassed);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (0, std::memcmp (bypassed.getReadPointer (ch), copy.getReadPointer (ch), 256 * sizeof (float)));
+TEST (Power, OffAndHostBypassGiveTheInputDelayedByTheLatencyExactly)
+{
+    // Output sample n is input sample n - latency, bit for bit (NaN and infinity included),
+    // with zeros before the first input, for every choice, mono and stereo, blocks shorter
+    // and longer than announced, through the power switch and the host's bypass alike.
+    struct Case
+    {
+        int slot, channels;
+        bool hostBypass;
+    };
+    const Case cases[] = { { 0, 2, false }, { 1, 1, false }, { 2, 2, false }, { 3, 2, true }, { 4, 1, true },
+                           { 4, 2, false }, { 2, 1, true },  { 0, 2, true } };
+    const int blockSizes[] = { 256, 1, 100, 700, 256, 3 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("slot " + std::to_string (c.slot) + ", " + std::to_string (c.channels) + " channel(s)"
+                      + (c.hostBypass ? ", host bypass" : ", power off"));
+        TavoSchematicPluginAudioProcessor p;
+        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        setPlain (p, "oversampling", (float) c.slot);
+        if (! c.hostBypass)
+            setPlain (p, "power", 0.0f);
+        p.prepareToPlay (48000.0, 256);
+        const int latency = p.getLatencySamples();
+        ASSERT_EQ (latency, TavoSchematicPluginAudioProcessor::latencyForIndex (c.slot));
+
+        std::vector<std::vector<float>> input ((size_t) c.channels);
+        int position = 0;
+        float inputLevel = 0.0f;
+        for (int block = 0; block < 12; ++block)
+        {
+            const int n = blockSizes[(size_t) block % std::size (blockSizes)];
+            juce::AudioBuffer<float> buffer (c.channels, n);
+            fillSine (buffer, 441.0, 48000.0, 0.9f, position);
+            if (block == 2)
+                buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+            if (block == 3)
+                buffer.setSample (c.channels - 1, n / 2, std::numeric_limits<float>::infinity());
+            for (int ch = 0; ch < c.channels; ++ch)
+                input[(size_t) ch].insert (input[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+            float peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+                if (std::isfinite (buffer.getSample (0, i)))
+                    peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+            inputLevel = 0.8f * inputLevel + 0.2f * peak;
+
+            juce::MidiBuffer midi;
+            if (c.hostBypass)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const int at = position + i - latency;
+                    const float expected = at >= 0 ? input[(size_t) ch][(size_t) at] : 0.0f;
+                    const float got = buffer.getSample (ch, i);
+                    ASSERT_EQ (0, std::memcmp (&got, &expected, sizeof got)) << "channel " << ch << ", sample " << position + i;
+                }
+            position += n;
+        }
+
+        // The meters read the host's input while bypassed, on both sides.
+        EXPECT_EQ (p.inputLevelLeft.load(), inputLevel);
+        EXPECT_EQ (p.outputLevelLeft.load(), p.inputLevelLeft.load());
+        EXPECT_EQ (p.outputLevelRight.load(), p.inputLevelRight.load());
+    }
+}
+
+TEST (Power, DryDelayFollowsTheChoiceAtTheSameBlockBoundaryAsTheLatency)
+{
+    for (bool hostBypass : { false, true })
+    {
+        TavoSchematicPluginAudioProcessor p;
+        if (! hostBypass)
+            setPlain (p, "power", 0.0f);
+        p.prepareToPlay (48000.0, 128);
+        juce::MidiBuffer midi;
+        std::vector<float> input;
+        int position = 0;
+        for (int slot : { 2, 4, 4, 0, 3, 3, 1 })
+        {
+            setPlain (p, "oversampling", (float) slot);
+            juce::AudioBuffer<float> buffer (2, 128);
+            fillSine (buffer, 997.0, 48000.0, 0.5f, position);
+            const auto in = channelCopy (buffer, 0);
+            input.insert (input.end(), in.begin(), in.end());
+            if (hostBypass)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+
+            const int latency = p.getLatencySamples();
+            ASSERT_EQ (latency, TavoSchematicPluginAudioProcessor::latencyForIndex (slot));
+            for (int i = 0; i < 128; ++i)
+            {
+                const int at = position + i - latency;
+                ASSERT_EQ (buffer.getSample (0, i), at >= 0 ? input[(size_t) at] : 0.0f) << "slot " << slot << ", " << i;
+            }
+            position += 128;
+        }
+    }
+}
+
+TEST (Power, TogglingInASteadySineLeavesNoDipBeyondTheAlignedCrossfade)
+{
+    // 1 kHz at -6 dBFS, power switched off, then on again from full bypass and, later, back
+    // on in the middle of a ramp down. Every crossfade mixes aligned signals, so the level may
+    // only move between the processed and the dry level (in dB, per 1 ms window), never dip
+    // below both. An unaligned dry signal (half a cycle off at 1 kHz after 103 samples at
+    // 48 kHz would be 0.15 cycles) or a processed side that starts empty would dip.
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    for (int slot : { 0, 2, 4 })
+    {
+        SCOPED_TRACE ("slot " + std::to_string (slot));
+        TavoSchematicPluginAudioProcessor p;
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        ASSERT_TRUE (p.setBusesLayout (mono));
+        setPlain (p, "oversampling", (float) slot);
+        p.prepareToPlay (rate, block);
+
+        // Blocks 0..19 on, 20 off, 40 on (from full bypass), 60 off, 61 on again (mid-ramp),
+        // 75..79 bypassed by the host and back.
+        std::vector<float> output;
+        for (int b = 0; b < 100; ++b)
+        {
+            if (b == 20 || b == 60)
+                setPlain (p, "power", 0.0f);
+            if (b == 40 || b == 61)
+                setPlain (p, "power", 1.0f);
+            juce::AudioBuffer<float> buffer (1, block);
+            fillSine (buffer, 1000.0, rate, 0.5f, b * block);
+            juce::MidiBuffer midi;
+            if (b >= 75 && b < 80)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+
+        auto windowPeak = [&output] (int start) {
+            float peak = 0.0f;
+            for (int i = start; i < start + 48; ++i)
+                peak = std::max (peak, std::abs (output[(size_t) i]));
+            return peak;
+        };
+        const float wetPeak = windowPeak (18 * block), dryPeak = windowPeak (35 * block);
+        const float floor = std::min (wetPeak, dryPeak);
+        float lowest = 1.0f;
+        for (int start = 10 * block; start + 48 <= (int) output.size(); start += 48)
+            lowest = std::min (lowest, windowPeak (start));
+        std::cout << "slot " << slot << ": processed " << juce::Decibels::gainToDecibels (wetPeak) << " dB, dry "
+                  << juce::Decibels::gainToDecibels (dryPeak) << " dB, lowest 1 ms peak during toggles "
+                  << juce::Decibels::gainToDecibels (lowest) << " dB\n";
+        EXPECT_GE (lowest, floor * 0.995f); // 0.04 dB: the peak of a 48-sample window of a sampled sine
+    }
 }
 
 TEST (Power, OnFromBypassResetsAndRampsLinearly)
@@ -177,6 +365,85 @@ TEST (Power, SwitchingBackOnDuringRampDownKeepsStates)
     EXPECT_EQ (p->powerRampRemaining, 794 - 256);
     EXPECT_NE (p->channelModels[0].triode1.bias, 0.0f);
     EXPECT_NE (bias, 0.0f);
+}
+
+TEST (Power, ReturnFromHostBypassFadesInFromTheDrySignal)
+{
+    auto p = makePrepared (48000.0, 256);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int b = 0; b < 4; ++b)
+    {
+        fillSine (buffer, 500.0, 48000.0, 0.5f, b * 256);
+        b < 2 ? p->processBlock (buffer, midi) : p->processBlockBypassed (buffer, midi);
+    }
+    fillSine (buffer, 500.0, 48000.0, 0.5f, 4 * 256);
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->powerTarget, 1.0f);
+    EXPECT_EQ (p->powerRampRemaining, 864 - 256); // the 18 ms ramp at 48 kHz
+    EXPECT_NEAR (p->powerGain, 256.0f / 864.0f, 1e-5f);
+}
+
+//==============================================================================
+TEST (Silence, StaysSilentAfterPrepareResetPowerOnAndChoiceChanges)
+{
+    // The tube stages rest at standing offsets; every reset puts them there, so digital
+    // silence in gives silence out from the first sample, at every choice and trim.
+#if TAVO_SANITIZED_BUILD
+    constexpr int seconds10 = 2; // tenths of a second
+#else
+    constexpr int seconds10 = 10;
+#endif
+    struct Trims
+    {
+        float input, output;
+    };
+    const Trims trims[] = { { 0.0f, 0.0f }, { 18.0f, 18.0f }, { -18.0f, 18.0f }, { 7.3f, -4.0f } };
+    constexpr double rate = 44100.0;
+    constexpr int block = 441;
+
+    float worst = 0.0f;
+    for (int slot = 0; slot < 5; ++slot)
+        for (const auto& t : trims)
+        {
+            SCOPED_TRACE ("slot " + std::to_string (slot) + ", trims " + std::to_string (t.input) + " / "
+                          + std::to_string (t.output));
+            TavoSchematicPluginAudioProcessor p;
+            setPlain (p, "oversampling", (float) slot);
+            setPlain (p, "input", t.input);
+            setPlain (p, "output", t.output);
+            p.prepareToPlay (rate, block);
+
+            float peak = 0.0f;
+            auto run = [&] (int blocks) {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    juce::AudioBuffer<float> buffer (2, block);
+                    buffer.clear();
+                    process (p, buffer);
+                    for (int ch = 0; ch < 2; ++ch)
+                        peak = std::max (peak, buffer.getMagnitude (ch, 0, block));
+                }
+            };
+
+            run (10 * seconds10); // the first second after prepare
+            p.releaseResources();
+            p.prepareToPlay (rate, block);
+            run (2);
+            setPlain (p, "power", 0.0f);
+            run (3);
+            setPlain (p, "power", 1.0f); // on from full bypass: reset and prime
+            run (5);
+            setPlain (p, "oversampling", (float) ((slot + 2) % 5)); // new rate, models prepared again
+            setPlain (p, "input", -t.input);                        // and new settings in the same block
+            run (5);
+            p.releaseResources();
+            run (5);
+
+            EXPECT_LT (peak, 1.0e-6f); // -120 dBFS
+            worst = std::max (worst, peak);
+        }
+    std::cout << "largest output for silent input after any reset: " << worst << "\n";
 }
 
 //==============================================================================
@@ -242,6 +509,48 @@ TEST (Mono, UsesModelZeroOnlyAndMirrorsLevels)
     EXPECT_EQ (p->channelModels[1].inputStage.bias, 0.0f);
     EXPECT_EQ (p->channelModels[1].triode1.slewState, 0.0f);
     EXPECT_TRUE (allFinite (buffer));
+}
+
+TEST (Mono, StereoInMonoOutProcessesTheMeanOfBothInputs)
+{
+    // A stereo plug-in on a mono track: the host feeds the track to both inputs and keeps
+    // one output. That output must be the mono processing of the track, bit for bit.
+    auto mono = makePrepared (44100.0, 256, 1);
+    TavoSchematicPluginAudioProcessor folded;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (folded.setBusesLayout (layout));
+    folded.prepareToPlay (44100.0, 256);
+    for (auto* p : { mono.get(), &folded })
+        setPlain (*p, "oversampling", 4.0f);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        if (b == 10)
+            for (auto* p : { mono.get(), &folded })
+                setPlain (*p, "power", 0.0f);
+        juce::AudioBuffer<float> one (1, 256), two (2, 256);
+        fillSine (one, 700.0, 44100.0, 0.6f, b * 256);
+        fillSine (two, 700.0, 44100.0, 0.6f, b * 256);
+        process (*mono, one);
+        process (folded, two);
+        ASSERT_EQ (0, std::memcmp (one.getReadPointer (0), two.getReadPointer (0), 256 * sizeof (float))) << b;
+        EXPECT_EQ (folded.outputLevelLeft.load(), folded.outputLevelRight.load());
+    }
+
+    // Different inputs: the processed mean (here a left-only signal at half its level).
+    auto reference = makePrepared (44100.0, 256, 1);
+    TavoSchematicPluginAudioProcessor leftOnly;
+    ASSERT_TRUE (leftOnly.setBusesLayout (layout));
+    leftOnly.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> half (1, 256), stereo (2, 256);
+    fillSine (half, 300.0, 44100.0, 0.25f);
+    fillSine (stereo, 300.0, 44100.0, 0.5f);
+    stereo.clear (1, 0, 256);
+    process (*reference, half);
+    process (leftOnly, stereo);
+    EXPECT_EQ (0, std::memcmp (half.getReadPointer (0), stereo.getReadPointer (0), 256 * sizeof (float)));
 }
 
 TEST (Sound, StereoChannelsAreIndependentAndColoured)
@@ -351,7 +660,10 @@ TEST (Realtime, NoAllocationOrLockWhileProcessing)
             {
                 fillSine (buffer, 440.0, 44100.0, 0.7f, block * 256);
                 ScopedAllocationCounter counter;
-                p->processBlock (buffer, midi);
+                if (block % 7 == 3)
+                    p->processBlockBypassed (buffer, midi); // the host's bypass, and the way back
+                else
+                    p->processBlock (buffer, midi);
                 const auto v = counter.violations();
                 ASSERT_EQ (v.allocations, 0) << "channels " << channels << " block " << block;
                 ASSERT_EQ (v.locks, 0) << "channels " << channels << " block " << block;

@@ -63,7 +63,7 @@ TEST (ProcessorIdentity, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
-TEST (ProcessorBuses, AcceptsOnlyMatchingMonoOrStereo)
+TEST (ProcessorBuses, AcceptsMonoStereoAndStereoToMonoOnly)
 {
     using Set = juce::AudioChannelSet;
     struct Case
@@ -75,7 +75,7 @@ TEST (ProcessorBuses, AcceptsOnlyMatchingMonoOrStereo)
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::mono(), true }, // a stereo plug-in on a mono track (Ardour's strict I/O)
         { Set::create5point1(), Set::create5point1(), false },
         { Set::disabled(), Set::disabled(), false },
         { Set::disabled(), Set::stereo(), false },
@@ -220,6 +220,44 @@ TEST (ProcessorLifecycle, ProcessBeforePrepareDoesNotCrash)
     tavo::test::process (p, buffer);
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (ProcessorLatency, KnownFromConstructionAndAsSoonAsAStateOrTheProgramLoads)
+{
+    // The latency of a choice depends only on the filters: the same at every rate.
+    for (double rate : { 44100.0, 96000.0 })
+        for (int slot = 0; slot < 5; ++slot)
+        {
+            TavoSchematicPluginAudioProcessor p;
+            setPlain (p, "oversampling", (float) slot);
+            p.prepareToPlay (rate, 128);
+            EXPECT_EQ (p.getLatencySamples(), TavoSchematicPluginAudioProcessor::latencyForIndex (slot)) << rate;
+        }
+    EXPECT_EQ (TavoSchematicPluginAudioProcessor::latencyForIndex (0), 103);
+    EXPECT_EQ (TavoSchematicPluginAudioProcessor::latencyForIndex (4), 156);
+
+    // A host asking before preparing gets the default choice's latency.
+    TavoSchematicPluginAudioProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 134);
+
+    // A loaded state or the program tells the host at once, before any block.
+    TavoSchematicPluginAudioProcessor other;
+    setPlain (other, "oversampling", 4.0f);
+    const auto state = saveState (other);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.getLatencySamples(), 156);
+    p.setCurrentProgram (0);
+    EXPECT_EQ (p.getLatencySamples(), 134);
+
+    // Also once prepared; the next block then runs the loaded choice with that latency.
+    p.prepareToPlay (48000.0, 64);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.getLatencySamples(), 156);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    tavo::test::process (p, buffer);
+    EXPECT_EQ (p.currentOversamplingIndex, 4);
+    EXPECT_EQ (p.getLatencySamples(), 156);
 }
 
 //==============================================================================

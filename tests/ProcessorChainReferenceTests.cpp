@@ -21,6 +21,7 @@ struct ReferencePipeline
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     std::array<tube::ChannelModel, 2> models;
     int channels = 2;
+    bool atRest = false;
 
     ReferencePipeline (int slot, int numChannels, double hostRate, int maxBlock) : channels (numChannels)
     {
@@ -35,7 +36,12 @@ struct ReferencePipeline
     {
         juce::ScopedNoDenormals noDenormals;
         for (int ch = 0; ch < channels; ++ch)
+        {
             models[(size_t) ch].configure (settings);
+            if (! atRest)
+                models[(size_t) ch].reset(); // start where silence leaves the chain, for these settings
+        }
+        atRest = true;
 
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = oversampler->processSamplesUp (block);

@@ -65,6 +65,30 @@ namespace
         return stage.lowPass.process (x);
     }
 
+    // Where a one-pole low-pass comes to rest with a constant input, found with the filter's
+    // own float arithmetic (a contraction that settles within a few steps at our rates), so
+    // that feeding the same input again leaves it exactly there.
+    float lowPassRestingValue (OnePoleLowPass filter, float input) noexcept
+    {
+        filter.y1 = input;
+        for (int step = 0; step < 64; ++step)
+        {
+            const float before = filter.y1;
+            if (filter.process (input) == before)
+                break;
+        }
+        return filter.y1;
+    }
+
+    // What a triode stage puts out, settled, when its grid sees silence: the core's transfer
+    // curve is not zero at rest, so the stage sits at a small standing offset.
+    float triodeRestingOutput (TriodeStage stage, TriodeVoicing voicing, float drive) noexcept
+    {
+        stage.bias = 0.0f;
+        stage.slewState = 0.0f;
+        return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, drive));
+    }
+
     // The trims behave like a dB-to-gain conversion with −100 dB as silence.
     float decibelsToGain (float db) noexcept
     {
@@ -353,6 +377,20 @@ void ChannelModel::reset() noexcept
 
     triode1.slewState = 0.0f;
     triode2.slewState = 0.0f;
+
+    // Silence is not the all-zero state: each triode stands at an offset, which its low-pass
+    // carries and the next coupling capacitor holds back. Starting from zero would send that
+    // offset through as a thump that takes a third of a second to drain. Put the two
+    // low-passes and the capacitors after them where a long silence leaves them instead;
+    // everything else rests at zero, and silence in then gives exactly silence out.
+    const float drive = std::max (settings.inputDb, 0.0f);
+    const float rest1 = triodeRestingOutput (triode1, triode1Voicing, drive);
+    triode1.lowPass.y1 = rest1;
+    triode2.couplingHighPass.x1 = rest1;
+
+    const float rest2 = triodeRestingOutput (triode2, triode2Voicing, drive);
+    triode2.lowPass.y1 = rest2;
+    outputStage.couplingHighPass.x1 = rest2;
 }
 
 void ChannelModel::configure (const ChannelSettings& newSettings) noexcept

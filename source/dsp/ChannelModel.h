@@ -242,10 +242,13 @@ struct ChannelModel
     TriodeStage triode2;
     OutputStage outputStage;
 
-    // Sets every rate, designs the rate-dependent fixed filters and clears all states.
+    // Sets every rate, designs the rate-dependent fixed filters and resets (below).
     void prepare (double newSampleRate) noexcept;
 
-    // Clears the running states (not the slope cascade's, nor any coefficient).
+    // Puts the running states where a long silence leaves them under the current settings
+    // and rate, so that silence in gives silence out from the first sample: zero everywhere
+    // except the triodes' standing offsets. The slope cascade and the coefficients are left
+    // alone. Call it after configure when the settings have just changed.
     void reset() noexcept;
 
     // Copies the block's settings and designs every filter that depends on them.

@@ -332,7 +332,7 @@ TEST (ChannelModelPrepare, TopShelfIsPlusOnePointTwoFiveDbUpTop)
     EXPECT_NEAR (responseDb (m.eqNetwork.topShelf, 20.0, 705600.0), 0.0, 1e-3);
 }
 
-TEST (ChannelModelReset, ClearsRunningStatesButNotTheSlopeCascade)
+TEST (ChannelModelReset, RestsWhereSilenceLeavesTheChainButKeepsTheSlopeCascade)
 {
     ChannelSettings settings;
     settings.highAtten = 10.0f;
@@ -364,17 +364,22 @@ TEST (ChannelModelReset, ClearsRunningStatesButNotTheSlopeCascade)
     }
     EXPECT_EQ (m.eqNetwork.topShelf.x1, 0.0);
     EXPECT_EQ (m.eqNetwork.topShelf.y2, 0.0);
+    EXPECT_EQ (m.triode1.couplingHighPass.x1, 0.0f);
     for (const auto* t : { &m.triode1, &m.triode2 })
     {
-        EXPECT_EQ (t->couplingHighPass.x1, 0.0f);
         EXPECT_EQ (t->couplingHighPass.y1, 0.0f);
-        EXPECT_EQ (t->lowPass.y1, 0.0f);
         EXPECT_EQ (t->bias, 0.0f);
         EXPECT_EQ (t->slewState, 0.0f);
     }
-    EXPECT_EQ (m.outputStage.couplingHighPass.x1, 0.0f);
+    EXPECT_EQ (m.outputStage.couplingHighPass.y1, 0.0f);
     EXPECT_EQ (m.outputStage.lowPass.y1, 0.0f);
     EXPECT_EQ (m.outputStage.bias, 0.0f);
+
+    // Each triode stands at an offset its low-pass carries and the next capacitor holds.
+    EXPECT_GT (std::abs (m.triode1.lowPass.y1), 0.01f);
+    EXPECT_EQ (m.triode2.couplingHighPass.x1, m.triode1.lowPass.y1);
+    EXPECT_GT (std::abs (m.triode2.lowPass.y1), 0.001f);
+    EXPECT_EQ (m.outputStage.couplingHighPass.x1, m.triode2.lowPass.y1);
 
     EXPECT_EQ (m.eqNetwork.slopeCascade[0].y1, cascadeState);
     EXPECT_EQ (m.triode1.couplingHighPass.coefficient, coefficientBefore);
@@ -892,21 +897,57 @@ TEST (ChannelModelChain, GainIsAlmostIndependentOfTheRate)
     }
 }
 
-TEST (ChannelModelChain, SilenceAfterResetGivesADecayingOffset)
+TEST (ChannelModelChain, SilenceAfterResetIsSilentAndTheSoundIsUnchangedOnceSettled)
 {
-    auto m = makeModel (88200.0);
+    // Reset used to clear every state to zero, from where the triodes' standing offsets
+    // drained as a thump of about 0.09 over a third of a second. Reset now starts at rest:
+    // silence gives exactly silence, and any signal, once that start-up has died away, comes
+    // out as it did from the zero state (within 1e-6 after one second).
+    struct Case
+    {
+        double rate;
+        float inputDb, outputDb;
+        bool lfExtension;
+    };
+    const Case cases[] = { { 88200.0, 0.0f, 0.0f, false }, { 96000.0, 18.0f, 18.0f, false },
+                           { 192000.0, -18.0f, 6.0f, true }, { 768000.0, 12.5f, 0.0f, false },
+                           { 705600.0, 0.0f, 18.0f, true } };
 
-    const float first = m.processSample (0.0f);
-    EXPECT_NEAR (first, 0.09f, 0.005f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " Hz, input " + std::to_string (c.inputDb));
+        ChannelSettings settings;
+        settings.inputDb = c.inputDb;
+        settings.outputDb = c.outputDb;
+        settings.lfExtension = c.lfExtension;
 
-    float last = first;
-    for (int n = 0; n < 3 * 88200; ++n)
-        last = m.processSample (0.0f);
-    EXPECT_LT (std::abs (last), 1e-3f);
+        auto m = makeModel (c.rate, settings);
+        m.reset();
+        for (int n = 0; n < (int) (c.rate / 10); ++n)
+            ASSERT_EQ (m.processSample (0.0f), 0.0f) << n;
 
-    // A reset brings the offset back.
-    m.reset();
-    EXPECT_EQ (m.processSample (0.0f), first);
+        // The same signal from rest and from the old all-zero start.
+        auto atRest = makeModel (c.rate, settings);
+        atRest.reset();
+        auto fromZero = atRest;
+        for (auto* t : { &fromZero.triode1, &fromZero.triode2 })
+            t->lowPass.y1 = t->couplingHighPass.x1 = 0.0f;
+        fromZero.outputStage.couplingHighPass.x1 = 0.0f;
+
+        EXPECT_GT (std::abs (fromZero.processSample (0.0f)), 0.01f); // the old thump
+        atRest.processSample (0.0f);
+
+        const auto signal = sineBlock ((std::size_t) (1.2 * c.rate), 0.5, 97.0, c.rate);
+        float worstAfterOneSecond = 0.0f;
+        for (int n = 0; n < (int) signal.size(); ++n)
+        {
+            const float a = atRest.processSample (signal[(size_t) n]);
+            const float b = fromZero.processSample (signal[(size_t) n]);
+            if (n >= (int) c.rate)
+                worstAfterOneSecond = std::max (worstAfterOneSecond, std::abs (a - b));
+        }
+        EXPECT_LE (worstAfterOneSecond, 1e-6f);
+    }
 }
 
 TEST (ChannelModelChain, InputTrimAtMinus90DbMutesTheInput)

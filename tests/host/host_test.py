@@ -66,12 +66,8 @@ def case(name, fmt, rate, channels, input_db, output_db, oversampling, power=Tru
 
 
 # Ardour 7.3 runs a stereo VST3 on a mono strict-I/O track by asking for stereo in and mono
-# out (the track feeds both inputs and keeps the first output). The plug-in refuses that
-# layout; JUCE's VST3 wrapper then switches it to the nearest one it supports, mono in and
-# out, as the VST3 rules ask, but Ardour never reads the new arrangement back and keeps
-# passing two-channel buses, which the wrapper answers with silence.
-ARDOUR_VST3_STRICT_MONO = ("Ardour 7.3 ignores a refused VST3 bus arrangement (2 in/1 out on a strict-I/O mono track) "
-                           "and keeps passing 2-channel buses to the plug-in, which JUCE answers with silence")
+# out: the track feeds both inputs and keeps the first output. The plug-in accepts that
+# layout and processes the mean of its two inputs, which is the track's signal.
 
 
 # Trims are chosen so that most of them are exact in VST3's normalised 0..1 values, and
@@ -79,9 +75,8 @@ ARDOUR_VST3_STRICT_MONO = ("Ardour 7.3 ignores a refused VST3 bus arrangement (2
 RENDER_CASES = [
     case("vst3-stereo-OFF", "VST3", 48000, 2, 6.0, -3.0, "OFF"),
     case("vst3-stereo-16x", "VST3", 48000, 2, -4.5, 7.5, "16x", reload=True),
-    # A mono track as Ardour creates it (strict I/O). Ardour 7.3 exports silence here (see
-    # ARDOUR_VST3_STRICT_MONO); the case stays to show when a host or wrapper update fixes it.
-    case("vst3-mono-16x", "VST3", 44100, 1, 13.5, -9.0, "16x", known=ARDOUR_VST3_STRICT_MONO),
+    # A mono track as Ardour creates it (strict I/O): the VST3 runs 2 in / 1 out.
+    case("vst3-mono-16x", "VST3", 44100, 1, 13.5, -9.0, "16x"),
     # A mono track with flexible I/O: Ardour runs the plug-in stereo with the track's
     # signal on its first input, and the first output must still be the mono render.
     case("vst3-mono-flexible-OFF", "VST3", 48000, 1, -12.0, 4.5, "OFF", strict=False),
@@ -195,13 +190,6 @@ def run_render_case(res, ardour, tavo_render, work, c):
     dry = [lead + ch for ch in material]
     wavio.write_wav_float(src, c.rate, dry)
     ref_rate, ref = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render.wav"), c)
-    if not c.power and c.preset is None:
-        # With the power off the plug-in hands its input back undelayed but still reports
-        # the oversampler's latency, and a host compensates what is reported: in Ardour the
-        # track plays that many samples early. tavo-render keeps such a render in place,
-        # so here it is moved by the expected latency before the comparison.
-        shift = EXPECTED_LATENCY[c.oversampling]
-        ref = [ch[shift:] + [0.0] * shift for ch in ref]
 
     name = "kesto"
     sdir = ardour.new_session(cdir, name, c.rate, c.channels)
@@ -224,6 +212,12 @@ def run_render_case(res, ardour, tavo_render, work, c):
     res.check(rate == c.rate, f"{c.name}: export at {rate} Hz")
     known_before = len(res.known)
     worst = compare(res, c.name, c.rate, got, ref, dry, c.known)
+    if not c.power and c.preset is None:
+        # With the power off the plug-in hands back its input delayed by the latency it
+        # reports, which Ardour compensates: the export is the input file itself.
+        diff = max(max_diff(got[ch], dry[ch], 0) for ch in range(min(len(got), len(dry))))
+        res.check(len(got) == len(dry) and diff == 0.0,
+                  f"{c.name}: power-off export differs from its input file by {diff:.3g}")
     if c.known and len(res.known) == known_before:
         res.notes.append(f"{c.name}: the known host limitation did not show up this time ({c.known})")
     reload_same = None
@@ -408,8 +402,8 @@ def print_tables(res):
             print("  " + f"{fmt:<6}" + "".join(f"{f'{lats[c][0]} / {lats[c][1]}':>12}" for c in CHOICES))
         print("  " + f"{'want':<6}" + "".join(f"{EXPECTED_LATENCY[c]:>12}" for c in CHOICES))
     if any(not c.power for c, *_ in res.renders):
-        print("  * power off: compared with the tavo-render output moved early by the latency the plug-in "
-              "reports, which Ardour compensates although the plug-in then passes its input undelayed")
+        print("  * power off: the export must also equal the input file exactly (the plug-in delays its "
+              "input by the latency it reports, which Ardour compensates)")
     for n in res.notes:
         print(f"Note: {n}")
     reasons = collections.OrderedDict()

@@ -566,11 +566,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     processor.setNonRealtime (true);
     processor.prepareToPlay (sampleRate, options.blockSize);
 
-    // With the power off for the whole render the processor hands the input back without
-    // running the oversampler, so nothing is delayed although the oversampler's latency is
-    // still reported. Removing the reported latency then would shift the audio early.
-    const bool powerOn = processor.parameterState.getRawParameterValue ("power")->load() >= 0.5f;
-    const int latency = powerOn ? processor.getLatencySamples() : 0;
+    // The processor delays everything it puts out by the latency it reports, the untouched
+    // signal of the power-off state included; removing it lines the output up with the input.
+    const int latency = processor.getLatencySamples();
     result.latencySamples = latency;
     result.settings = describeSettings (processor);
 

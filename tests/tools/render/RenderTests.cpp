@@ -165,19 +165,22 @@ TEST_F (RenderTest, ClickLandsOnItsOwnSampleAndLengthIsKeptAtEveryOversampling)
 
 TEST_F (RenderTest, PowerOffReturnsTheInputExactly)
 {
-    // At 16x the oversampler reports its largest latency; with the power off nothing runs
-    // through it, so nothing may be removed from the head either.
+    // With the power off the plug-in still delays by the latency it reports, as the host
+    // expects; the renderer removes it like for any render, so the input comes back exactly.
     const auto input = noise (2, 20000, 0.9f, 7);
     writeAudio (file ("in.wav"), input, 44100.0);
 
-    const auto result = run ({ path (file ("in.wav")), path (file ("out.wav")), "--power", "off", "--oversampling", "16x",
-                               "--float", "--block", "1000" });
-    ASSERT_EQ (result.exitCode, exitSuccess) << result.error;
-    EXPECT_EQ (result.latencySamples, 0);
+    for (const char* choice : { "OFF", "16x" })
+    {
+        const auto result = run ({ path (file ("in.wav")), path (file ("out.wav")), "--power", "off", "--oversampling",
+                                   choice, "--float", "--block", "1000" });
+        ASSERT_EQ (result.exitCode, exitSuccess) << result.error;
+        EXPECT_GT (result.latencySamples, 100) << choice;
 
-    const auto output = readAudio (file ("out.wav"));
-    ASSERT_EQ (output.buffer.getNumSamples(), input.getNumSamples());
-    EXPECT_EQ (maxDifference (output.buffer, input), 0.0f);
+        const auto output = readAudio (file ("out.wav"));
+        ASSERT_EQ (output.buffer.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ (maxDifference (output.buffer, input), 0.0f) << choice;
+    }
 }
 
 TEST_F (RenderTest, KeepsRateChannelsAndLengthAndWritesTheAskedSampleFormat)
