@@ -136,15 +136,10 @@ bool TavoSchematicPluginAudioProcessor::isBusesLayoutSupported (const BusesLayou
     const auto& in = layouts.getMainInputChannelSet();
     const auto& out = layouts.getMainOutputChannelSet();
 
-    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    if (in != out)
+        return false;
 
-    // Stereo in, mono out is what a host asks of a stereo plug-in on a mono track when it
-    // feeds the track to both inputs (Ardour's strict I/O does). Refusing it leaves such a
-    // track silent in that host; processBlock folds the two inputs into one.
-    if (in == stereo && out == mono)
-        return true;
-
-    return in == out && (in == mono || in == stereo);
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
 }
 
 //==============================================================================
@@ -503,19 +498,6 @@ TavoSchematicPluginAudioProcessor::BlockStart TavoSchematicPluginAudioProcessor:
     start.inputPeakLeft = finitePeak (buffer.getReadPointer (0), numSamples);
     start.inputPeakRight = n > 1 ? finitePeak (buffer.getReadPointer (1), numSamples) : start.inputPeakLeft;
     start.channels = std::min (n, 2);
-
-    // Stereo in, mono out: what a host asks for when it runs a stereo plug-in on a mono track
-    // and feeds the track to both inputs. The output is the processed mean of the two, which
-    // is the track's own signal, exactly, when both inputs carry it.
-    if (totalIn == 2 && totalOut == 1 && n >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        const auto* right = buffer.getReadPointer (1);
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = (left[i] + right[i]) * 0.5f;
-        start.channels = 1;
-    }
-
     return start;
 }
 

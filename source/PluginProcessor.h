@@ -110,7 +110,8 @@ private:
     void primeSignalPath (int numChannels);
     void updateLevels (float inL, float inR, float outL, float outR) noexcept;
 
-    // Host peaks, then the stereo-in / mono-out fold; returns the channels to process.
+    // Clears the outputs without an input and measures the input peaks; the channels to
+    // process come back as 0 for an empty block.
     struct BlockStart
     {
         int channels = 0;

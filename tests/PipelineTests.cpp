@@ -511,48 +511,6 @@ TEST (Mono, UsesModelZeroOnlyAndMirrorsLevels)
     EXPECT_TRUE (allFinite (buffer));
 }
 
-TEST (Mono, StereoInMonoOutProcessesTheMeanOfBothInputs)
-{
-    // A stereo plug-in on a mono track: the host feeds the track to both inputs and keeps
-    // one output. That output must be the mono processing of the track, bit for bit.
-    auto mono = makePrepared (44100.0, 256, 1);
-    TavoSchematicPluginAudioProcessor folded;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (folded.setBusesLayout (layout));
-    folded.prepareToPlay (44100.0, 256);
-    for (auto* p : { mono.get(), &folded })
-        setPlain (*p, "oversampling", 4.0f);
-
-    for (int b = 0; b < 20; ++b)
-    {
-        if (b == 10)
-            for (auto* p : { mono.get(), &folded })
-                setPlain (*p, "power", 0.0f);
-        juce::AudioBuffer<float> one (1, 256), two (2, 256);
-        fillSine (one, 700.0, 44100.0, 0.6f, b * 256);
-        fillSine (two, 700.0, 44100.0, 0.6f, b * 256);
-        process (*mono, one);
-        process (folded, two);
-        ASSERT_EQ (0, std::memcmp (one.getReadPointer (0), two.getReadPointer (0), 256 * sizeof (float))) << b;
-        EXPECT_EQ (folded.outputLevelLeft.load(), folded.outputLevelRight.load());
-    }
-
-    // Different inputs: the processed mean (here a left-only signal at half its level).
-    auto reference = makePrepared (44100.0, 256, 1);
-    TavoSchematicPluginAudioProcessor leftOnly;
-    ASSERT_TRUE (leftOnly.setBusesLayout (layout));
-    leftOnly.prepareToPlay (44100.0, 256);
-    juce::AudioBuffer<float> half (1, 256), stereo (2, 256);
-    fillSine (half, 300.0, 44100.0, 0.25f);
-    fillSine (stereo, 300.0, 44100.0, 0.5f);
-    stereo.clear (1, 0, 256);
-    process (*reference, half);
-    process (leftOnly, stereo);
-    EXPECT_EQ (0, std::memcmp (half.getReadPointer (0), stereo.getReadPointer (0), 256 * sizeof (float)));
-}
-
 TEST (Sound, StereoChannelsAreIndependentAndColoured)
 {
     auto p = makePrepared (48000.0, 512);

@@ -63,7 +63,7 @@ TEST (ProcessorIdentity, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
-TEST (ProcessorBuses, AcceptsMonoStereoAndStereoToMonoOnly)
+TEST (ProcessorBuses, AcceptsOnlyMatchingMonoOrStereo)
 {
     using Set = juce::AudioChannelSet;
     struct Case
@@ -75,7 +75,7 @@ TEST (ProcessorBuses, AcceptsMonoStereoAndStereoToMonoOnly)
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), true }, // a stereo plug-in on a mono track (Ardour's strict I/O)
+        { Set::stereo(), Set::mono(), false },
         { Set::create5point1(), Set::create5point1(), false },
         { Set::disabled(), Set::disabled(), false },
         { Set::disabled(), Set::stereo(), false },

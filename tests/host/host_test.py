@@ -66,8 +66,9 @@ def case(name, fmt, rate, channels, input_db, output_db, oversampling, power=Tru
 
 
 # Ardour 7.3 runs a stereo VST3 on a mono strict-I/O track by asking for stereo in and mono
-# out: the track feeds both inputs and keeps the first output. The plug-in accepts that
-# layout and processes the mean of its two inputs, which is the track's signal.
+# out while it keeps passing two channels each way (the track on both inputs) and takes the
+# first output. The plug-in refuses the arrangement and stays stereo; its first output is the
+# processed track.
 
 
 # Trims are chosen so that most of them are exact in VST3's normalised 0..1 values, and
@@ -215,8 +216,9 @@ def run_render_case(res, ardour, tavo_render, work, c):
     if not c.power and c.preset is None:
         # With the power off the plug-in hands back its input delayed by the latency it
         # reports, which Ardour compensates: the export is the input file itself.
-        diff = max(max_diff(got[ch], dry[ch], 0) for ch in range(min(len(got), len(dry))))
-        res.check(len(got) == len(dry) and diff == 0.0,
+        _, written = wavio.read_wav(src)
+        diff = max(max_diff(got[ch], written[ch], 0) for ch in range(min(len(got), len(written))))
+        res.check(len(got) == len(written) and len(got[0]) == len(written[0]) and diff == 0.0,
                   f"{c.name}: power-off export differs from its input file by {diff:.3g}")
     if c.known and len(res.known) == known_before:
         res.notes.append(f"{c.name}: the known host limitation did not show up this time ({c.known})")
