@@ -994,20 +994,23 @@ bool TavoSchematicPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& 
     const auto pageStep = isSwitch ? switchPageStep : trimPageStepDb;
     const auto value = slider->getValue();
 
+    // KeyPress's key codes are not compile-time constants on every platform, hence no switch.
     const auto target = [&]() -> std::optional<double>
     {
-        switch (key.getKeyCode())
-        {
-            case juce::KeyPress::upKey:
-            case juce::KeyPress::rightKey: return value + arrowStep;
-            case juce::KeyPress::downKey:
-            case juce::KeyPress::leftKey: return value - arrowStep;
-            case juce::KeyPress::pageUpKey: return value + pageStep;
-            case juce::KeyPress::pageDownKey: return value - pageStep;
-            case juce::KeyPress::homeKey: return slider->getMinimum();
-            case juce::KeyPress::endKey: return slider->getMaximum();
-            default: return std::nullopt;
-        }
+        using K = juce::KeyPress;
+        if (key.isKeyCode (K::upKey) || key.isKeyCode (K::rightKey))
+            return value + arrowStep;
+        if (key.isKeyCode (K::downKey) || key.isKeyCode (K::leftKey))
+            return value - arrowStep;
+        if (key.isKeyCode (K::pageUpKey))
+            return value + pageStep;
+        if (key.isKeyCode (K::pageDownKey))
+            return value - pageStep;
+        if (key.isKeyCode (K::homeKey))
+            return slider->getMinimum();
+        if (key.isKeyCode (K::endKey))
+            return slider->getMaximum();
+        return std::nullopt;
     }();
 
     if (! target.has_value())
