@@ -40,11 +40,6 @@ protected:
         children = std::make_unique<EditorChildren> (*editor);
         ASSERT_TRUE (children->complete());
 
-        // A bare X server (xvfb-run without a window manager) lacks the window-manager atoms
-        // JUCE's X11 windows need and aborts on them; these tests run where a desktop exists.
-        if (juce::SystemStats::getEnvironmentVariable ("TAVO_TEST_DESKTOP_WINDOWS", {}).isEmpty())
-            GTEST_SKIP() << "set TAVO_TEST_DESKTOP_WINDOWS=1 on a display with a window manager";
-
         holder.setSize (editor->getWidth(), editor->getHeight());
         holder.addAndMakeVisible (*editor);
         holder.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -52,8 +47,7 @@ protected:
         holder.grabKeyboardFocus();
         deliverPendingMessages();
 
-        if (! editor->hasKeyboardFocus (false))
-            GTEST_SKIP() << "the display gives the test window no keyboard focus";
+        ASSERT_TRUE (editor->hasKeyboardFocus (false)) << "the display gave the test window no keyboard focus";
     }
 
     void TearDown() override
