@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 using namespace tavo::editorArtwork;
 
@@ -286,6 +288,66 @@ float needleProportion (float level) noexcept
 constexpr float faceNeedleStart = 3.6302848f, faceNeedleSpan = 1.9896755f;
 constexpr float photoNeedleStart = 4.049164f, photoNeedleSpan = 1.5358896f;
 constexpr float vectorNeedleStart = 3.7102847f, vectorNeedleSpan = 1.8296757f;
+
+//==============================================================================
+// Accessibility and keyboard.
+
+// Title and description are what a screen reader announces; the order is the control's place
+// on the faceplate from left to right. Screen readers walk every control in that order, the
+// Tab key only those that take the keyboard focus (the meters do not).
+void describe (juce::Component& c, const juce::String& title, const juce::String& description, int faceplateOrder)
+{
+    c.setTitle (title);
+    c.setDescription (description);
+    c.setExplicitFocusOrder (faceplateOrder);
+}
+
+// A control that can be operated from the keyboard. A click does not give it the focus: the
+// focus ring then appears only for people who work from the keyboard, and a mouse user sees
+// the faceplate exactly as it always was.
+void takesKeyboardFocus (juce::Component& c)
+{
+    c.setWantsKeyboardFocus (true);
+    c.setMouseClickGrabsKeyboardFocus (false);
+}
+
+// Key steps: fine trims on the arrows, larger moves on Page Up/Down. The switch moves one
+// position per arrow press and two per page.
+constexpr double trimArrowStepDb = 0.5;
+constexpr double trimPageStepDb = 3.0;
+constexpr double switchArrowStep = 1.0;
+constexpr double switchPageStep = 2.0;
+
+// Focus ring radii in canvas units: between each control's body and its printed scale or
+// legend.
+constexpr float trimFocusRingRadius = 47.0f;
+constexpr float switchFocusRingRadius = 30.0f;
+constexpr float lampFocusRingRadius = 22.0f;
+
+// A thin ring in the legend's cream over its own engraved shadow, like the printed scale.
+void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> circle)
+{
+    g.setColour (legendShadow);
+    g.drawEllipse (circle.translated (0.0f, 1.1f), 1.5f);
+    g.setColour (legendText.withMultipliedAlpha (0.85f));
+    g.drawEllipse (circle, 1.5f);
+}
+
+// The meter's reading as a screen reader gives it: whole dB VU over the printed scale (full
+// deflection is 0 VU, the needle follows the linear level), and the pinned ends in words.
+// Hyphen-minus as in the host's own parameter texts.
+juce::String vuReadingText (float level)
+{
+    const auto db = level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
+
+    if (db < -20.0f)
+        return "below -20 dB VU";
+
+    if (juce::roundToInt (db) > 0)
+        return "above 0 dB VU";
+
+    return juce::String (juce::roundToInt (db)) + " dB VU";
+}
 
 void drawTextPair (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
                    float tracking, float shadowDrop, juce::Colour shadow, juce::Colour colour)
@@ -621,6 +683,24 @@ TavoSchematicPluginAudioProcessorEditor::VintageVuMeter::VintageVuMeter (const j
 
 TavoSchematicPluginAudioProcessorEditor::VintageVuMeter::~VintageVuMeter() = default;
 
+std::unique_ptr<juce::AccessibilityHandler> TavoSchematicPluginAudioProcessorEditor::VintageVuMeter::createAccessibilityHandler()
+{
+    // Read when asked, never announced on its own: a reading that changes thirty times a
+    // second would drown everything else the screen reader says.
+    struct Reading : juce::AccessibilityTextValueInterface
+    {
+        explicit Reading (const VintageVuMeter& m) : meter (m) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return vuReadingText (meter.level); }
+        void setValueAsString (const juce::String&) override {}
+        const VintageVuMeter& meter;
+    };
+
+    // Toolkits without a level-meter role show a meter as a progress bar; so does JUCE here.
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar, juce::AccessibilityActions{},
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<Reading> (*this) });
+}
+
 void TavoSchematicPluginAudioProcessorEditor::VintageVuMeter::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -781,10 +861,17 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
     setSize (1224, 194);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 
+    // The knobs and the switch read their value with the host's own parameter text (the
+    // attachments below install it), so the screen reader and the host always agree.
     configureHardwareKnob (inputKnob);
     inputKnob.setName ("primary-large-knob");
+    describe (inputKnob, "Input", "Input trim in decibels, from -18 to +18: how hard the signal drives the tubes", 1);
     configureHardwareKnob (outputKnob);
     outputKnob.setName ("primary-large-knob");
+    describe (outputKnob, "Output", "Output trim in decibels, from -18 to +18", 6);
+
+    describe (inputMeter, "Input level", "VU meter of the signal going in", 3);
+    describe (outputMeter, "Output level", "VU meter of the signal coming out", 5);
 
     oversamplingSwitch.setName ("oversampling-switch");
     oversamplingSwitch.setLookAndFeel (&lookAndFeel);
@@ -796,6 +883,8 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
                                             13.0f * juce::MathConstants<float>::pi / 6.0f, true);
     oversamplingSwitch.setSliderSnapsToMousePosition (false);
     oversamplingSwitch.setColour (juce::Slider::thumbColourId, juce::Colour (0xffe0d097));
+    describe (oversamplingSwitch, "Oversampling", "Oversampling of the tube stages: off, 2x, 4x, 8x or 16x", 4);
+    takesKeyboardFocus (oversamplingSwitch);
 
     // An invisible click target over the painted lamp; the lamp itself is part of the faceplate.
     powerButton.setButtonText ({});
@@ -808,6 +897,19 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
     // Called for clicks and for automation alike (the attachment notifies synchronously on
     // the message thread); the button dies with the editor, so this never outlives it.
     powerButton.onClick = [this] { repaintPowerLamp(); };
+    // A toggle (clicking toggles its state), so screen readers read it as on or off.
+    describe (powerButton, "Power", "Switches the tube stages in or out; when off the sound passes unchanged", 2);
+    takesKeyboardFocus (powerButton);
+
+    for (juce::Component* control : { (juce::Component*) &inputKnob, (juce::Component*) &powerButton,
+                                      (juce::Component*) &oversamplingSwitch, (juce::Component*) &outputKnob })
+        control->addKeyListener (this);
+
+    // The editor itself takes the focus when the window gets it, so that opening or clicking
+    // the window shows no focus ring; Tab goes on from here into the controls.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (outputKnob);
@@ -827,6 +929,12 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
 
 TavoSchematicPluginAudioProcessorEditor::~TavoSchematicPluginAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeMouseListener (this);
+    for (juce::Component* control : { (juce::Component*) &inputKnob, (juce::Component*) &powerButton,
+                                      (juce::Component*) &oversamplingSwitch, (juce::Component*) &outputKnob })
+        control->removeKeyListener (this);
+
     inputKnob.setLookAndFeel (nullptr);
     outputKnob.setLookAndFeel (nullptr);
     oversamplingSwitch.setLookAndFeel (nullptr);
@@ -843,6 +951,7 @@ void TavoSchematicPluginAudioProcessorEditor::configureHardwareKnob (juce::Slide
     knob.setColour (juce::Slider::thumbColourId, juce::Colour (0xffe0d097));
     knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffe0d097));
     knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff0a0a09));
+    takesKeyboardFocus (knob);
     addAndMakeVisible (knob);
 }
 
@@ -852,6 +961,137 @@ void TavoSchematicPluginAudioProcessorEditor::repaintPowerLamp()
     // The largest lamp drawing is the vector lamp's glow, 60 units across.
     const juce::Rectangle<float> lampArea (lamp.x - 30.0f, lamp.y - 30.0f, 60.0f, 60.0f);
     repaint (canvasTransform (getWidth(), getHeight()).map (lampArea).getSmallestIntegerContainer().expanded (1));
+}
+
+//==============================================================================
+// Keyboard operation of the focused control. Every change is wrapped in the same drag
+// notification a mouse drag sends, so the attachment brackets it with a begin/end gesture
+// and hosts record it like a move of the knob. (JUCE's own slider keys step by the
+// parameter's 0.01 dB interval, without gestures and without Page/Home/End.)
+bool TavoSchematicPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false; // left to the host: shortcuts with modifiers are usually its own
+
+    if (origin == &powerButton)
+    {
+        if (! (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey)))
+            return false;
+
+        // Synchronous, like a click: the attachment sends the change as one complete gesture.
+        powerButton.setToggleState (! powerButton.getToggleState(), juce::sendNotificationSync);
+        return true;
+    }
+
+    juce::Slider* const sliders[] = { &inputKnob, &oversamplingSwitch, &outputKnob };
+    auto* const slider = dynamic_cast<juce::Slider*> (origin);
+
+    if (slider == nullptr || std::find (std::begin (sliders), std::end (sliders), slider) == std::end (sliders))
+        return false;
+
+    const bool isSwitch = slider == &oversamplingSwitch;
+    const auto arrowStep = isSwitch ? switchArrowStep : trimArrowStepDb;
+    const auto pageStep = isSwitch ? switchPageStep : trimPageStepDb;
+    const auto value = slider->getValue();
+
+    // KeyPress's key codes are not compile-time constants on every platform, hence no switch.
+    const auto target = [&]() -> std::optional<double>
+    {
+        using K = juce::KeyPress;
+        if (key.isKeyCode (K::upKey) || key.isKeyCode (K::rightKey))
+            return value + arrowStep;
+        if (key.isKeyCode (K::downKey) || key.isKeyCode (K::leftKey))
+            return value - arrowStep;
+        if (key.isKeyCode (K::pageUpKey))
+            return value + pageStep;
+        if (key.isKeyCode (K::pageDownKey))
+            return value - pageStep;
+        if (key.isKeyCode (K::homeKey))
+            return slider->getMinimum();
+        if (key.isKeyCode (K::endKey))
+            return slider->getMaximum();
+        return std::nullopt;
+    }();
+
+    if (! target.has_value())
+        return false;
+
+    const auto newValue = juce::jlimit (slider->getMinimum(), slider->getMaximum(), *target);
+
+    if (newValue != value)
+    {
+        const juce::Slider::ScopedDragNotification gesture (*slider);
+        slider->setValue (newValue, juce::sendNotificationSync);
+    }
+
+    return true; // used even at an end, so the host does not act on the arrow as well
+}
+
+void TavoSchematicPluginAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    // Any click in the window (the editor listens to its children too) puts the focus back on
+    // the editor itself, which hides the ring a keyboard user may have left on a control.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void TavoSchematicPluginAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Some format wrappers (the Audio Unit's) keep the focus on their own component around
+    // the editor, from where Tab cannot reach the controls: take it over.
+    if (focusedComponent != nullptr && focusedComponent != this && focusedComponent->isParentOf (this) && isShowing())
+    {
+        grabKeyboardFocus();
+        return;
+    }
+
+    auto* const control = keyboardFocusedControl();
+
+    if (control != controlWithFocusRing.getComponent())
+    {
+        repaintFocusRing (controlWithFocusRing.getComponent());
+        repaintFocusRing (control);
+        controlWithFocusRing = control;
+    }
+}
+
+juce::Component* TavoSchematicPluginAudioProcessorEditor::keyboardFocusedControl()
+{
+    for (juce::Component* control : { (juce::Component*) &inputKnob, (juce::Component*) &powerButton,
+                                      (juce::Component*) &oversamplingSwitch, (juce::Component*) &outputKnob })
+        if (control->hasKeyboardFocus (false))
+            return control;
+
+    return nullptr;
+}
+
+// Canvas-space circle of a control's focus ring; empty for anything else.
+juce::Rectangle<float> TavoSchematicPluginAudioProcessorEditor::focusRingBounds (const juce::Component* control) const
+{
+    const auto ring = [] (juce::Rectangle<float> rackBounds, float radius)
+    {
+        const auto centre = toCanvas (rackBounds).getCentre();
+        return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
+    };
+
+    if (control == &inputKnob)
+        return ring (lowerRackInputKnobBounds, trimFocusRingRadius);
+    if (control == &outputKnob)
+        return ring (lowerRackOutputKnobBounds, trimFocusRingRadius);
+    if (control == &oversamplingSwitch)
+        return ring (lowerRackOversamplingBounds, switchFocusRingRadius);
+    if (control == &powerButton)
+        return ring (lowerRackPowerLampBounds, lampFocusRingRadius);
+
+    return {};
+}
+
+void TavoSchematicPluginAudioProcessorEditor::repaintFocusRing (const juce::Component* control)
+{
+    const auto ring = focusRingBounds (control);
+
+    if (! ring.isEmpty())
+        repaint (canvasTransform (getWidth(), getHeight()).map (ring.expanded (3.0f)).getSmallestIntegerContainer().expanded (1));
 }
 
 //==============================================================================
@@ -1025,4 +1265,16 @@ void TavoSchematicPluginAudioProcessorEditor::paint (juce::Graphics& g)
                      11.0f, juce::Justification::centred, accentGold.withAlpha ((juce::uint8) 0xc7), 6.1f);
 
     g.restoreState();
+}
+
+void TavoSchematicPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    // Nothing at all is drawn while no control has the keyboard focus.
+    const auto ring = focusRingBounds (keyboardFocusedControl());
+
+    if (ring.isEmpty())
+        return;
+
+    g.addTransform (canvasTransform (getWidth(), getHeight()).toAffine());
+    drawFocusRing (g, ring);
 }

@@ -10,7 +10,9 @@
 // oversampling switch and a power lamp that doubles as the power switch. Everything is laid
 // out on a fixed 1536 x 244 design canvas and scaled uniformly to the window.
 class TavoSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                                public juce::Timer
+                                                public juce::Timer,
+                                                private juce::KeyListener,
+                                                private juce::FocusChangeListener
 {
 public:
     // Draws the knobs, the switch and the (invisible) power button from the shared artwork,
@@ -36,6 +38,8 @@ public:
         ~VintageVuMeter() override;
 
         void paint (juce::Graphics& g) override;
+        // Read-only for screen readers: the reading in dB VU, as the needle shows it.
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         const juce::String caption;
         float level = 0.0f; // written by the editor's timer on the message thread, then repaint()
@@ -48,12 +52,23 @@ public:
     ~TavoSchematicPluginAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
 
 private:
+    // Keys for the focused control; the editor listens to its four controls.
+    using juce::AudioProcessorEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
     void configureHardwareKnob (juce::Slider& knob);
     void repaintPowerLamp();
+
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    juce::Component* keyboardFocusedControl();
+    juce::Rectangle<float> focusRingBounds (const juce::Component* control) const;
+    void repaintFocusRing (const juce::Component* control);
 
     TavoSchematicPluginAudioProcessor& audioProcessor;
 
@@ -74,6 +89,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
 
     bool initialRepaintDone = false;
+    juce::Component::SafePointer<juce::Component> controlWithFocusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessorEditor)
 };
