@@ -165,11 +165,7 @@ TEST (Power, OffAndHostBypassGiveTheInputDelayedByTheLatencyExactly)
         SCOPED_TRACE ("slot " + std::to_string (c.slot) + ", " + std::to_string (c.channels) + " channel(s)"
                       + (c.hostBypass ? ", host bypass" : ", power off"));
         TavoSchematicPluginAudioProcessor p;
-        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        ASSERT_TRUE (p.setBusesLayout (layout));
+        ASSERT_TRUE (setChannels (p, c.channels));
         setPlain (p, "oversampling", (float) c.slot);
         if (! c.hostBypass)
             setPlain (p, "power", 0.0f);
@@ -269,10 +265,7 @@ TEST (Power, TogglingInASteadySineLeavesNoDipBeyondTheAlignedCrossfade)
     {
         SCOPED_TRACE ("slot " + std::to_string (slot));
         TavoSchematicPluginAudioProcessor p;
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (p.setBusesLayout (mono));
+        ASSERT_TRUE (setChannels (p, 1));
         setPlain (p, "oversampling", (float) slot);
         p.prepareToPlay (rate, block);
 

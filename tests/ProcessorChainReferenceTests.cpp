@@ -90,11 +90,7 @@ TEST (ProcessorChain, ProcessBlockMatchesTheReferencePipelineAtEverySlot)
                       + std::to_string (c.inputDb) + " / " + std::to_string (c.outputDb));
 
         TavoSchematicPluginAudioProcessor p;
-        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        ASSERT_TRUE (p.setBusesLayout (layout));
+        ASSERT_TRUE (setChannels (p, c.channels));
         setPlain (p, "oversampling", (float) c.slot);
         setPlain (p, "input", c.inputDb);
         setPlain (p, "output", c.outputDb);

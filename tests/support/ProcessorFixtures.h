@@ -31,14 +31,20 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double
                                                                    * (double) (startSample + i) / sampleRate));
 }
 
-inline std::unique_ptr<TavoSchematicPluginAudioProcessor> makePrepared (double sampleRate, int blockSize, int channels = 2)
+// Mono in and out for 1 channel, stereo for 2, as a host would negotiate it.
+inline bool setChannels (TavoSchematicPluginAudioProcessor& p, int channels)
 {
-    auto p = std::make_unique<TavoSchematicPluginAudioProcessor>();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
-    p->setBusesLayout (layout);
+    return p.setBusesLayout (layout);
+}
+
+inline std::unique_ptr<TavoSchematicPluginAudioProcessor> makePrepared (double sampleRate, int blockSize, int channels = 2)
+{
+    auto p = std::make_unique<TavoSchematicPluginAudioProcessor>();
+    setChannels (*p, channels);
     p->prepareToPlay (sampleRate, blockSize);
     return p;
 }
