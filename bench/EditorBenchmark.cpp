@@ -1,8 +1,15 @@
 // Cost of drawing the plug-in window with the software renderer, in ms per frame:
-//   editorFullPaint/W       the whole window at width W (1536 x 244 and the opening 1224 x 194)
-//   editorMeterUpdate/W     one timer tick that moves both needles, followed by what the
-//                           window then repaints: both meters and the faceplate under them
-// The argument is the window width; the height keeps the 1536:244 proportions.
+//   editorFullPaint/W          the whole window at width W (1536 x 244 and the opening 1224 x 194)
+//   editorFullPaintUncached/W  the same after every cached picture has been thrown away, as
+//                              after a resize or a change of the artwork
+//   editorMeterUpdate/W        one timer tick that moves both needles, followed by painting
+//                              what the window invalidated, as its peer would
+//   editorWindowCopy/W         floor of the full paint: copying the whole window from an
+//                              already rendered picture of it
+//   editorMeterCopy/W          floor of the meter update: copying both meter rectangles from
+//                              that picture, one drawImageAt each
+// The argument is the window width; the height keeps the 1536:244 proportions. Compare each
+// case with its floor from the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +29,43 @@ struct EditorFixture
         canvas = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
     }
 
+    juce::RectangleList<int> meterAreas() const
+    {
+        juce::RectangleList<int> areas;
+        areas.add (editor->getChildComponent (2)->getBounds());
+        areas.add (editor->getChildComponent (3)->getBounds());
+        return areas;
+    }
+
     // Started and shut down with each benchmark: a runtime left to static destruction would
     // outlive some of JUCE's own statics.
     const juce::ScopedJuceInitialiser_GUI runtime;
     TavoSchematicPluginAudioProcessor processor;
     std::unique_ptr<TavoSchematicPluginAudioProcessorEditor> editor;
     juce::Image canvas;
+};
+
+// Collects what the editor invalidates, as a window's peer would: JUCE hands every repaint
+// request to a component's cached image on its way to the peer. (Painting the editor
+// directly does not use it.)
+struct RepaintCollector : juce::CachedComponentImage
+{
+    explicit RepaintCollector (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (component.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
 };
 
 void editorFullPaint (benchmark::State& state)
@@ -42,16 +80,35 @@ void editorFullPaint (benchmark::State& state)
     }
 }
 
+void editorFullPaintUncached (benchmark::State& state)
+{
+    EditorFixture f ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        f.editor->sendLookAndFeelChange();
+        juce::Graphics g (f.canvas);
+        f.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
+    }
+}
+
 void editorMeterUpdate (benchmark::State& state)
 {
     EditorFixture f ((int) state.range (0));
 
-    juce::RectangleList<int> meterAreas;
-    meterAreas.add (f.editor->getChildComponent (2)->getBounds());
-    meterAreas.add (f.editor->getChildComponent (3)->getBounds());
+    f.editor->setVisible (true); // (no window: it only lets repaint requests through)
+    auto* collector = new RepaintCollector (*f.editor);
+    f.editor->setCachedComponentImage (collector); // owned by the editor from here on
 
     f.editor->timerCallback(); // the one-off full repaint of the first tick is not part of this
+    {
+        juce::Graphics g (f.canvas);
+        f.editor->paintEntireComponent (g, true);
+    }
+
     bool high = false;
+    juce::int64 pixels = 0;
 
     for (auto _ : state)
     {
@@ -59,12 +116,49 @@ void editorMeterUpdate (benchmark::State& state)
         high = ! high;
         f.processor.inputLevelLeft = high ? 0.6f : 0.3f;
         f.processor.outputLevelRight = high ? 0.5f : 0.25f;
+        collector->areas.clear();
         f.editor->timerCallback();
 
-        // What the window's peer does with the two invalidated meter rectangles.
         juce::Graphics g (f.canvas);
-        g.reduceClipRegion (meterAreas);
+        g.reduceClipRegion (collector->areas);
         f.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (f.canvas.getPixelAt (400, 100));
+
+        for (const auto& r : collector->areas)
+            pixels += r.getWidth() * r.getHeight();
+    }
+
+    state.counters["px"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+    f.editor->setCachedComponentImage (nullptr);
+}
+
+void editorWindowCopy (benchmark::State& state)
+{
+    EditorFixture f ((int) state.range (0));
+    const auto window = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 1.0f);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (f.canvas);
+        g.drawImageAt (window, 0, 0);
+        benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
+    }
+}
+
+void editorMeterCopy (benchmark::State& state)
+{
+    EditorFixture f ((int) state.range (0));
+    const auto window = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 1.0f);
+
+    std::vector<std::pair<juce::Image, juce::Point<int>>> pieces;
+    for (const auto& r : f.meterAreas())
+        pieces.emplace_back (window.getClippedImage (r), r.getPosition());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (f.canvas);
+        for (const auto& [piece, at] : pieces)
+            g.drawImageAt (piece, at.x, at.y);
         benchmark::DoNotOptimize (f.canvas.getPixelAt (400, 100));
     }
 }
@@ -79,4 +173,7 @@ void editorArtworkDecode (benchmark::State& state)
 
 BENCHMARK (editorArtworkDecode)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFullPaint)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorFullPaintUncached)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorWindowCopy)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorMeterUpdate)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorMeterCopy)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);

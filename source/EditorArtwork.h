@@ -20,6 +20,9 @@ juce::Image getImage (const juce::String& resourceName);
 // Replaces one shared slot; a null image makes every painter take its fallback, which is how
 // the tests simulate missing artwork. Returns false for an unknown name.
 bool setImage (const juce::String& resourceName, const juce::Image& image);
+// Counts every change of the shared slots (loadAll and setImage), so pictures drawn from the
+// artwork can tell when they are out of date.
+juce::uint32 generation() noexcept;
 
 // Draws the whole image centred in the area (rounded to whole pixels), keeping its aspect
 // ratio and never enlarging it.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CachedLayer.h"
 #include "PluginProcessor.h"
 
 // The plug-in window: a photographic rack unit with two trim knobs, two VU meters, the
@@ -41,6 +42,12 @@ public:
         // Read-only for screen readers: the reading in dB VU, as the needle shows it.
         std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
+        // The face (everything under the needle) and the needle with what lies over it; the
+        // editor draws the faces into its cached faceplate and the meter then adds the rest.
+        void paintParts (juce::Graphics& g, bool withFace, bool withNeedle);
+        // What the needle covers at a level, in the meter's coordinates.
+        juce::Rectangle<int> needleArea (float forLevel) const;
+
         const juce::String caption;
         float level = 0.0f; // written by the editor's timer on the message thread, then repaint()
 
@@ -53,6 +60,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
     void resized() override;
     void timerCallback() override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -62,6 +70,7 @@ private:
     using juce::AudioProcessorEditor::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
+    void paintFaceplate (juce::Graphics& g);
     void configureHardwareKnob (juce::Slider& knob);
     void repaintPowerLamp();
 
@@ -87,6 +96,12 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> oversamplingAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
+
+    // The faceplate with the meter faces; see paint().
+    tavo::CachedLayer staticLayer;
+    // Set while a paint pass has drawn the meter faces from staticLayer, until the meters
+    // have been painted over it.
+    bool meterFacesInLayer = false;
 
     bool initialRepaintDone = false;
     juce::Component::SafePointer<juce::Component> controlWithFocusRing;

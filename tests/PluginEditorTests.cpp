@@ -329,7 +329,10 @@ TEST_F (PluginEditor, TimerRepaintsOnceAtStartAndThenOnlyMetersThatMoved)
 
             SCOPED_TRACE (juce::String (output ? "output " : "input ") + juce::String (step.left) + ", " + juce::String (step.right));
             EXPECT_FLOAT_EQ (meter->level, step.expectedLevel);
-            EXPECT_EQ (recorder.areas.containsRectangle (meter->getBounds()), step.repaints);
+            // Only what the needle covers, inside its own meter.
+            EXPECT_EQ (! recorder.areas.isEmpty(), step.repaints);
+            if (step.repaints)
+                EXPECT_TRUE (meter->getBounds().contains (recorder.areas.getBounds())) << recorder.areas.getBounds().toString();
             EXPECT_FALSE (recorder.areas.intersects (other->getBounds()));
         }
 
