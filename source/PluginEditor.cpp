@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "EditorArtwork.h"
-#include "FontCompat.h"
+#include "JuceCompat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,18 +2,10 @@
 // controls, the power lamp, the meter timer, the painted faceplate and the editor's lifetime.
 
 #include "EditorTestSupport.h"
+#include "JuceCompat.h"
 
 #include <atomic>
 #include <thread>
-
-#if JUCE_LINUX
-namespace juce
-{
-// JUCE's Linux message loop step (defined in juce_events). Tests use it to deliver the
-// asynchronous updates that parameter changes from other threads post to the message thread.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
 
 namespace
 {
@@ -31,12 +23,14 @@ juce::Image syntheticPilotLight()
     return image;
 }
 
+// Delivers the asynchronous updates that parameter changes from other threads post to the
+// message thread.
 void pumpMessages (int milliseconds)
 {
 #if JUCE_LINUX
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! tavo::dispatchNextMessage())
             juce::Thread::sleep (1);
 #else
     juce::ignoreUnused (milliseconds);
