@@ -15,13 +15,15 @@ namespace
 {
 using namespace editortest;
 
-// Text is the part of the window that the framework rasterises itself, and JUCE versions
-// place and anti-alias glyph edges a little differently. A pixel counts as changed when a
-// colour channel moves by more than `channelTolerance` levels; an edge shift of a fraction
-// of a pixel stays below that in most places. Within any 8 x 8 tile at most
-// `changedPixelsPerTile` pixels may change: enough for a glyph's anti-aliased fringe, far
-// fewer than a missing or moved character changes (a lost sign of "+18" alone is 14 pixels).
-constexpr int channelTolerance = 40;
+// Text is the part of the window that the framework rasterises itself, and it does not do so
+// identically on every JUCE version: JUCE 7 stretches the outlines of glyphs under 25 px
+// vertically so that baseline, x-height and cap height land on whole pixels, JUCE 8 draws
+// the outlines as they are. Glyphs keep their size and place, but their anti-aliased edges
+// differ by up to 57 levels (a one-pixel minus bar becomes two half-bright rows). So a pixel
+// counts as changed only when a channel moves by more than 64 levels, and an 8 x 8 tile may
+// hold at most 4 changed pixels: a missing character changes many more (the plus sign of
+// "+18" alone changes 10 in one tile), and so does text moved by a pixel.
+constexpr int channelTolerance = 64;
 constexpr int changedPixelsPerTile = 4;
 constexpr int tileSize = 8;
 
