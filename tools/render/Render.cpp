@@ -65,7 +65,7 @@ std::optional<int> parseInteger (const juce::String& text)
 
 juce::String signedNumber (double value)
 {
-    if (value == 0.0)
+    if (std::fpclassify (value) == FP_ZERO)
         return "0"; // never "-0"
 
     auto text = juce::String (value, 2);
