@@ -60,4 +60,27 @@ if [[ -x tests/host/run-host-tests.sh ]]; then
     run_headless tests/host/run-host-tests.sh "$BUILD_DIR"
 fi
 
+# JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
+# test suite against the tested release and run the unit tests, so the sources keep working
+# on both versions. Only the benchmark and the tools the tests do not need are left out.
+JUCE8_ARCHIVE=${JUCE8_ARCHIVE:-$ROOT/../shared/juce/juce-8.0.12.tar.xz}
+if [[ -f "$JUCE8_ARCHIVE" ]]; then
+    stage "JUCE 8 build and unit tests ($(basename "$JUCE8_ARCHIVE"))"
+    juce8_started=$SECONDS
+    JUCE8_DIR=$ROOT/build-juce8
+    JUCE8_SRC=$JUCE8_DIR/juce-src
+    if [[ ! -f "$JUCE8_SRC/.unpacked" || "$JUCE8_ARCHIVE" -nt "$JUCE8_SRC/.unpacked" ]]; then
+        rm -rf "$JUCE8_SRC"
+        mkdir -p "$JUCE8_SRC"
+        tar -xJf "$JUCE8_ARCHIVE" -C "$JUCE8_SRC"
+        touch "$JUCE8_SRC/.unpacked"
+    fi
+    cmake -S . -B "$JUCE8_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_JUCE_DIR="$JUCE8_SRC" -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
+    cmake --build "$JUCE8_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone TavoTests -j"$JOBS"
+    (cd "$JUCE8_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+    echo "JUCE 8 stage: $((SECONDS - juce8_started)) s"
+else
+    stage "JUCE 8 build skipped: no archive at $JUCE8_ARCHIVE"
+fi
+
 stage "All tests passed"

@@ -3,7 +3,7 @@
 #include "BinaryData.h"
 #include "CachedLayer.h"
 #include "EditorArtwork.h"
-#include "FontCompat.h"
+#include "JuceCompat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -583,8 +583,12 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectang
     {
         const auto ch = p.getAndAdvance();
         const auto step = advanceOf (ch) + tracking;
-        // Each box is wider than the step so that glyphs are never cut; wide capitals get more.
-        const auto boxWidth = step + ((ch == 'W' || ch == 'M') ? 0.36f * h : 1.0f);
+        // The glyph sits at the left of its box, so the box width does not move it; it only has
+        // to hold the whole glyph. JUCE 8 lays a line out with the box as its wrap width and
+        // drops whatever wraps, JUCE 7 lets a glyph overhang by a pixel: a box as narrow as the
+        // step lost the plus of "+18" (0.84 em wide) on JUCE 8. No glyph of the face is wider
+        // than a whole font height.
+        const auto boxWidth = step + h;
         g.drawText (juce::String::charToString (ch), juce::Rectangle<float> (x, y, boxWidth, 1.45f * h),
                     juce::Justification::centredLeft, false);
         x += step;

@@ -3,17 +3,10 @@
 // shows.
 
 #include "EditorTestSupport.h"
+#include "JuceCompat.h"
 
 #include <map>
 #include <string>
-
-#if JUCE_LINUX
-namespace juce
-{
-// JUCE's Linux message loop step (defined in juce_events); focus-change callbacks are posted.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
 
 namespace
 {
@@ -22,7 +15,7 @@ using namespace editortest;
 void deliverPendingMessages()
 {
 #if JUCE_LINUX
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    for (int i = 0; i < 1000 && tavo::dispatchNextMessage(); ++i)
     {
     }
 #endif

@@ -10,31 +10,11 @@
 // the look of the window is meant to change.
 
 #include "EditorTestSupport.h"
+#include "support/ReferencePictures.h"
 
 namespace
 {
 using namespace editortest;
-
-// Largest difference of any channel of any pixel; -1 if the sizes differ.
-int maxChannelDifference (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1;
-
-    int worst = 0;
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
-            worst = std::max ({ worst, std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
-                                std::abs (ca.getBlue() - cb.getBlue()), std::abs (ca.getAlpha() - cb.getAlpha()) });
-        }
-
-    return worst;
-}
 
 // Bounds of the pixels that differ at all.
 juce::Rectangle<int> differingPixels (const juce::Image& a, const juce::Image& b)
@@ -161,12 +141,21 @@ TEST_F (EditorPixels, WindowMatchesItsReferencePicturesInEveryState)
         const auto rendered = renderAt (state.scale);
         const auto difference = maxChannelDifference (rendered, reference);
         worst = std::max (worst, difference);
-
-        if (difference < 0 || difference > 2)
-            saveForInspection (rendered, juce::String ("editor-pixels-") + state.name);
-
         EXPECT_GE (difference, 0) << "size differs";
-        EXPECT_LE (difference, 2);
+
+        if (referencePicturesFromThisJuceVersion)
+        {
+            if (difference > 2)
+                saveForInspection (rendered, juce::String ("editor-pixels-") + state.name);
+            EXPECT_LE (difference, 2);
+        }
+        else if (difference >= 0)
+        {
+            const auto result = compare (rendered.convertedToFormat (juce::Image::RGB), reference.convertedToFormat (juce::Image::RGB));
+            if (result.worstTileCount > changedPixelsPerTile)
+                saveForInspection (rendered, juce::String ("editor-pixels-") + state.name);
+            EXPECT_LE (result.worstTileCount, changedPixelsPerTile) << "in the tile at " << result.worstTile.toString();
+        }
     }
 
     RecordProperty ("maxChannelDifference", worst);

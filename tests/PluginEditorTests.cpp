@@ -2,18 +2,10 @@
 // controls, the power lamp, the meter timer, the painted faceplate and the editor's lifetime.
 
 #include "EditorTestSupport.h"
+#include "JuceCompat.h"
 
 #include <atomic>
 #include <thread>
-
-#if JUCE_LINUX
-namespace juce
-{
-// JUCE's Linux message loop step (defined in juce_events). Tests use it to deliver the
-// asynchronous updates that parameter changes from other threads post to the message thread.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
 
 namespace
 {
@@ -31,12 +23,14 @@ juce::Image syntheticPilotLight()
     return image;
 }
 
+// Delivers the asynchronous updates that parameter changes from other threads post to the
+// message thread.
 void pumpMessages (int milliseconds)
 {
 #if JUCE_LINUX
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! tavo::dispatchNextMessage())
             juce::Thread::sleep (1);
 #else
     juce::ignoreUnused (milliseconds);
@@ -398,6 +392,12 @@ TEST_F (PluginEditor, FaceplateIsCompleteWithoutAnyArtwork)
     EXPECT_GT (countPixels (image, { 102, 19, 110, 24 }, cream), 30) << "INPUT over the knob";
     EXPECT_GT (countPixels (image, { 675, 37, 186, 24 }, cream), 60) << "OVERSAMPLING";
     EXPECT_GT (countPixels (image, { 84, 151, 40, 17 }, cream), 5) << "-18";
+    // The signs of the trim scales, each in its own character cell. Thin strokes are drawn
+    // fainter than the cream of the larger glyphs, so any legend-coloured ink counts here.
+    const auto ink = [] (juce::Colour c) { return c.getRed() > 90 && c.getRed() > c.getBlue() + 15; };
+    EXPECT_GT (countPixels (image, { 93, 151, 8, 17 }, ink), 0) << "minus of -18";
+    EXPECT_GT (countPixels (image, { 199, 151, 8, 17 }, ink), 5) << "plus of +18";
+    EXPECT_GT (countPixels (image, { 1417, 151, 8, 17 }, ink), 5) << "plus of +18 at the output";
     EXPECT_GT (countPixels (image, { 500, 220, 540, 14 }, cream), 60) << "brand line";
 
     // The eleven scale dots around the input knob, centre (157, 112), radius 53.

@@ -56,6 +56,18 @@
  #define TUBE_INLINE_LAMBDA
 #endif
 
+// The lane comparisons are exact IEEE comparisons by design: equal() is the compare
+// instruction, and `d == d` on d = x - x is the finiteness test (false for infinities and
+// NaN). -Wfloat-equal, which JUCE 8's recommended warning flags turn on, is meant for
+// computed values compared as if exact, so it is silenced around exactly these lines.
+#if defined(__GNUC__)
+ #define TUBE_EXACT_COMPARE_BEGIN _Pragma ("GCC diagnostic push") _Pragma ("GCC diagnostic ignored \"-Wfloat-equal\"")
+ #define TUBE_EXACT_COMPARE_END _Pragma ("GCC diagnostic pop")
+#else
+ #define TUBE_EXACT_COMPARE_BEGIN
+ #define TUBE_EXACT_COMPARE_END
+#endif
+
 namespace tube::simd
 {
 
@@ -169,7 +181,9 @@ namespace scalar
     // All-ones lanes where the comparison holds (false for NaN operands, as in C++).
     TUBE_INLINE Float4 lessThan (Float4 a, Float4 b) noexcept { return detail::map (a, b, [] (float x, float y) { return detail::fromBits (detail::mask (x < y)); }); }
     TUBE_INLINE Float4 lessEqual (Float4 a, Float4 b) noexcept { return detail::map (a, b, [] (float x, float y) { return detail::fromBits (detail::mask (x <= y)); }); }
+    TUBE_EXACT_COMPARE_BEGIN
     TUBE_INLINE Float4 equal (Float4 a, Float4 b) noexcept { return detail::map (a, b, [] (float x, float y) { return detail::fromBits (detail::mask (x == y)); }); }
+    TUBE_EXACT_COMPARE_END
 
     // mask ? a : b, lane by lane
     TUBE_INLINE Float4 select (Float4 mask, Float4 a, Float4 b) noexcept { return bitOr (bitAnd (mask, a), bitAndNot (mask, b)); }
@@ -223,6 +237,7 @@ namespace scalar
     // rounded to float into lanes 0 and 1, lanes 2 and 3 zero
     TUBE_INLINE Float4 narrowToLowPair (Double2 a) noexcept { return { { static_cast<float> (a.v[0]), static_cast<float> (a.v[1]), 0.0f, 0.0f } }; }
     // x where it is finite, +0 where it is infinite or NaN
+    TUBE_EXACT_COMPARE_BEGIN
     TUBE_INLINE Double2 finiteOrZero (Double2 a) noexcept
     {
         Double2 r;
@@ -233,6 +248,7 @@ namespace scalar
         }
         return r;
     }
+    TUBE_EXACT_COMPARE_END
 
     // The lane types, and the functions that create values (which argument-dependent
     // lookup cannot find from a float or a pointer), for code written once for all.
@@ -290,7 +306,9 @@ namespace sse2
     using FloatVector = float __attribute__ ((vector_size (16)));
     TUBE_INLINE Float4 lessThan (Float4 a, Float4 b) noexcept { return { (__m128) ((FloatVector) a.v < (FloatVector) b.v) }; }
     TUBE_INLINE Float4 lessEqual (Float4 a, Float4 b) noexcept { return { (__m128) ((FloatVector) a.v <= (FloatVector) b.v) }; }
+    TUBE_EXACT_COMPARE_BEGIN
     TUBE_INLINE Float4 equal (Float4 a, Float4 b) noexcept { return { (__m128) ((FloatVector) a.v == (FloatVector) b.v) }; }
+    TUBE_EXACT_COMPARE_END
    #else
     TUBE_INLINE Float4 lessThan (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
     TUBE_INLINE Float4 lessEqual (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
@@ -414,7 +432,9 @@ namespace wide8
 
     TUBE_INLINE Float8 lessThan (Float8 a, Float8 b) noexcept { return { (VecF) (a.v < b.v) }; }
     TUBE_INLINE Float8 lessEqual (Float8 a, Float8 b) noexcept { return { (VecF) (a.v <= b.v) }; }
+    TUBE_EXACT_COMPARE_BEGIN
     TUBE_INLINE Float8 equal (Float8 a, Float8 b) noexcept { return { (VecF) (a.v == b.v) }; }
+    TUBE_EXACT_COMPARE_END
     TUBE_INLINE Float8 select (Float8 mask, Float8 a, Float8 b) noexcept { return bitOr (bitAnd (mask, a), bitAndNot (mask, b)); }
 
     TUBE_INLINE Int8 bitsOf (Float8 a) noexcept { return { (VecI) a.v }; }
@@ -437,11 +457,13 @@ namespace wide8
     TUBE_INLINE Double4 operator+ (Double4 a, Double4 b) noexcept { return { a.v + b.v }; }
     TUBE_INLINE Double4 operator- (Double4 a, Double4 b) noexcept { return { a.v - b.v }; }
     TUBE_INLINE Double4 operator* (Double4 a, Double4 b) noexcept { return { a.v * b.v }; }
+    TUBE_EXACT_COMPARE_BEGIN
     TUBE_INLINE Double4 finiteOrZero (Double4 a) noexcept
     {
         const VecD d = a.v - a.v;
         return { (VecD) ((VecL) a.v & (VecL) (d == d)) };
     }
+    TUBE_EXACT_COMPARE_END
 } // namespace wide8
 // The SSE2 lanes with eight-wide tangents, for code compiled for AVX2.
 struct Avx2Lanes : sse2::Lanes

@@ -3,12 +3,50 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace tavo
 {
 namespace
 {
+// Well-formed UTF-8 (RFC 3629): every lead byte followed by the right number of 10xxxxxx
+// continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF. Checked here
+// rather than with juce::CharPointer_UTF8::isValidString, whose rules differ between JUCE
+// versions: JUCE 8.0.12's does not check that continuation bytes are continuation bytes, so
+// it takes "\xc3\"" for one character and would let a truncated sequence through.
+bool isWellFormedUtf8 (const unsigned char* p, const unsigned char* end) noexcept
+{
+    while (p < end)
+    {
+        const auto lead = *p++;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        std::uint32_t codePoint = 0, minimum = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; codePoint = lead & 0x1fu; minimum = 0x80; }
+        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; codePoint = lead & 0x0fu; minimum = 0x800; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; codePoint = lead & 0x07u; minimum = 0x10000; }
+        else
+            return false; // a stray continuation byte, or a lead byte that only starts overlong forms
+
+        if (end - p < extra)
+            return false;
+
+        for (int i = 0; i < extra; ++i, ++p)
+        {
+            if ((*p & 0xc0u) != 0x80u)
+                return false;
+            codePoint = (codePoint << 6) | (*p & 0x3fu);
+        }
+
+        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+    }
+    return true;
+}
+
 class Scanner
 {
 public:
@@ -222,7 +260,8 @@ bool isAcceptableStateXml (const char* text, size_t numBytes) noexcept
 
     // The text ends at the block's terminating zero (or at the end of the bytes present).
     const auto length = (size_t) (std::find (text, text + numBytes, '\0') - text);
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    if (length == 0 || ! isWellFormedUtf8 (bytes, bytes + length))
         return false;
 
     return Scanner (text, length).check();

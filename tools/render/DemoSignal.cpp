@@ -1,5 +1,7 @@
 #include "DemoSignal.h"
 
+#include "JuceCompat.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -221,16 +223,15 @@ juce::String writeDemoFile (const juce::File& file)
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (stream->failedToOpen())
-            return "cannot write '" + file.getFullPathName() + "': " + stream->getStatus().getErrorMessage();
+        auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (fileStream->failedToOpen())
+            return "cannot write '" + file.getFullPathName() + "': " + fileStream->getStatus().getErrorMessage();
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), demoSampleRate, 2, 24, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (std::move (fileStream));
+        const auto writer = tavo::createAudioWriter (wav, stream, demoSampleRate, 2, 24);
         if (writer == nullptr)
             return "cannot write '" + file.getFullPathName() + "'";
-        stream.release();
 
         if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
             return "cannot write '" + file.getFullPathName() + "' (is the disk full?)";

@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "JuceCompat.h"
 #include "PluginProcessor.h"
 
 #include <cerrno>
@@ -64,7 +65,7 @@ std::optional<int> parseInteger (const juce::String& text)
 
 juce::String signedNumber (double value)
 {
-    if (value == 0.0)
+    if (std::fpclassify (value) == FP_ZERO)
         return "0"; // never "-0"
 
     auto text = juce::String (value, 2);
@@ -581,17 +582,16 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     // name. The temporary file is deleted when this object goes away without a rename.
     const juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
 
-    auto outputStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (outputStream->failedToOpen())
+    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (fileStream->failedToOpen())
         return failure (result, exitFailure, "cannot write in " + quoted (output.getParentDirectory()) + ": "
-                                                 + outputStream->getStatus().getErrorMessage());
+                                                 + fileStream->getStatus().getErrorMessage());
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (
-        outputStream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+    std::unique_ptr<juce::OutputStream> outputStream (std::move (fileStream));
+    auto writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample);
     if (writer == nullptr)
         return failure (result, exitFailure, "cannot write " + outputFormat->getFormatName() + " at "
                                                  + juce::String (sampleRate, 0) + " Hz: " + quoted (output));
-    outputStream.release(); // now owned by the writer
 
     const int blockSize = options.blockSize;
     juce::AudioBuffer<float> buffer (numChannels, blockSize);

@@ -2,6 +2,7 @@
 // layouts and formats, block-size independence, saved states, and clean failures.
 
 #include "DemoSignal.h"
+#include "JuceCompat.h"
 #include "PluginProcessor.h"
 #include "Render.h"
 
@@ -64,12 +65,11 @@ void writeAudio (const juce::File& f, const juce::AudioBuffer<float>& buffer, do
     auto* format = formats.findFormatForFileExtension (f.getFileExtension());
     ASSERT_NE (format, nullptr);
     f.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (f);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    auto fileStream = std::make_unique<juce::FileOutputStream> (f);
+    ASSERT_TRUE (fileStream->openedOk());
+    std::unique_ptr<juce::OutputStream> stream (std::move (fileStream));
+    const auto writer = tavo::createAudioWriter (*format, stream, sampleRate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
 }
 
