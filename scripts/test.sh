@@ -75,9 +75,9 @@ if [[ -f "$JUCE8_ARCHIVE" ]]; then
         tar -xJf "$JUCE8_ARCHIVE" -C "$JUCE8_SRC"
         touch "$JUCE8_SRC/.unpacked"
     fi
-    cmake -S . -B "$JUCE8_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_JUCE_DIR="$JUCE8_SRC" -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
+    cmake -S . -B "$JUCE8_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_JUCE_DIR="$JUCE8_SRC" -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
     cmake --build "$JUCE8_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone TavoTests -j"$JOBS"
-    (cd "$JUCE8_DIR" && run_headless ctest --output-on-failure -j"$JOBS")
+    (cd "$JUCE8_DIR" && run_headless ctest --output-on-failure --no-tests=error -j"$JOBS")
     echo "JUCE 8 stage: $((SECONDS - juce8_started)) s"
 else
     stage "JUCE 8 build skipped: no archive at $JUCE8_ARCHIVE"
