@@ -326,7 +326,9 @@ TEST_F (PluginEditor, TimerRepaintsOnceAtStartAndThenOnlyMetersThatMoved)
             // Only what the needle covers, inside its own meter.
             EXPECT_EQ (! recorder.areas.isEmpty(), step.repaints);
             if (step.repaints)
+            {
                 EXPECT_TRUE (meter->getBounds().contains (recorder.areas.getBounds())) << recorder.areas.getBounds().toString();
+            }
             EXPECT_FALSE (recorder.areas.intersects (other->getBounds()));
         }
 
