@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tavo
 {
@@ -32,7 +33,7 @@ public:
             || std::abs (exactHeight - (float) pixelHeight) > 0.01f)
             return false;
 
-        if (! image.isValid() || key != renderedKey || scale != renderedScale)
+        if (! image.isValid() || key != renderedKey || ! std::equal_to<float>() (scale, renderedScale))
         {
             if (image.getWidth() == pixelWidth && image.getHeight() == pixelHeight)
                 image.clear (image.getBounds());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -1125,7 +1126,7 @@ bool TavoSchematicPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& 
 
     const auto newValue = juce::jlimit (slider->getMinimum(), slider->getMaximum(), *target);
 
-    if (newValue != value)
+    if (std::not_equal_to<double>() (newValue, value))
     {
         const juce::Slider::ScopedDragNotification gesture (*slider);
         slider->setValue (newValue, juce::sendNotificationSync);

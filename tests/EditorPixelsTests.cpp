@@ -151,7 +151,8 @@ TEST_F (EditorPixels, WindowMatchesItsReferencePicturesInEveryState)
         }
         else if (difference >= 0)
         {
-            const auto result = compare (rendered.convertedToFormat (juce::Image::RGB), reference.convertedToFormat (juce::Image::RGB));
+            const auto result = compare (rendered.convertedToFormat (juce::Image::RGB), reference.convertedToFormat (juce::Image::RGB),
+                                         state.scale > 1.0f ? 1 : 0);
             if (result.worstTileCount > changedPixelsPerTile)
                 saveForInspection (rendered, juce::String ("editor-pixels-") + state.name);
             EXPECT_LE (result.worstTileCount, changedPixelsPerTile) << "in the tile at " << result.worstTile.toString();

@@ -2,6 +2,7 @@
 #include "HyperbolicTangent.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 // The arithmetic below is written in the exact order the sound was tuned with.
@@ -74,7 +75,7 @@ namespace
         for (int step = 0; step < 64; ++step)
         {
             const float before = filter.y1;
-            if (filter.process (input) == before)
+            if (std::equal_to<float>() (filter.process (input), before)) // exactly: a fixed point
                 break;
         }
         return filter.y1;

@@ -40,7 +40,11 @@ inline int channelDifference (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
-inline Comparison compare (const juce::Image& actual, const juce::Image& reference)
+// With glyphPlacementSlack 1, a pixel also passes when the reference holds a matching pixel
+// next to it: at a pixel scale of 2, JUCE 7's snapping of glyph outlines puts some edges of
+// the meter's scale digits one device pixel away from where JUCE 8 draws them, which moves
+// whole strokes. A missing or misplaced character still shows, it has no match nearby.
+inline Comparison compare (const juce::Image& actual, const juce::Image& reference, int glyphPlacementSlack = 0)
 {
     Comparison result;
     const auto w = actual.getWidth(), h = actual.getHeight();
@@ -53,9 +57,18 @@ inline Comparison compare (const juce::Image& actual, const juce::Image& referen
             for (int y = ty; y < std::min (ty + tileSize, h); ++y)
                 for (int x = tx; x < std::min (tx + tileSize, w); ++x)
                 {
-                    const auto d = channelDifference (actual.getPixelAt (x, y), reference.getPixelAt (x, y));
+                    const auto pixel = actual.getPixelAt (x, y);
+                    const auto d = channelDifference (pixel, reference.getPixelAt (x, y));
                     result.maxChannelDifference = std::max (result.maxChannelDifference, d);
-                    if (d > channelTolerance)
+
+                    bool matchedNearby = false;
+                    for (int dy = -glyphPlacementSlack; dy <= glyphPlacementSlack && ! matchedNearby; ++dy)
+                        for (int dx = -glyphPlacementSlack; dx <= glyphPlacementSlack && ! matchedNearby; ++dx)
+                            matchedNearby = (dx != 0 || dy != 0) && juce::isPositiveAndBelow (x + dx, w)
+                                            && juce::isPositiveAndBelow (y + dy, h)
+                                            && channelDifference (pixel, reference.getPixelAt (x + dx, y + dy)) <= channelTolerance;
+
+                    if (d > channelTolerance && ! matchedNearby)
                     {
                         ++changedInTile;
                         result.differenceMap.setPixelAt (x, y, juce::Colours::red);
