@@ -91,7 +91,8 @@ RENDER_CASES = [
 
 
 class Results:
-    def __init__(self):
+    def __init__(self, quiet=False):
+        self.quiet = quiet  # a trial comparison: record, print nothing
         self.failures = []
         self.checks = 0
         self.renders = []
@@ -106,10 +107,12 @@ class Results:
         if not ok:
             if known:
                 self.known.append(known + (what,))
-                print(f"  KNOWN {what}", flush=True)
+                if not self.quiet:
+                    print(f"  KNOWN {what}", flush=True)
             else:
                 self.failures.append(what)
-                print(f"  FAIL {what}", flush=True)
+                if not self.quiet:
+                    print(f"  FAIL {what}", flush=True)
         return ok
 
 
@@ -211,6 +214,17 @@ def run_render_case(res, ardour, tavo_render, work, c):
     n = add_audio_to_session(sdir, name, src)
     rate, got = ardour.export(sdir, name, os.path.join(cdir, "ardour.wav"))
     res.check(rate == c.rate, f"{c.name}: export at {rate} Hz")
+    # Now and then, under load, ardour7-export 7.3 writes a whole export shifted against the
+    # plug-in's output (seen: 16 samples early, in either format), and the same saved session
+    # exported again lines up. An export that differs only by such a shift is made once more
+    # and the retry is noted; a shift that stays, or any other difference, fails.
+    probe = Results(quiet=True)
+    compare(probe, c.name, c.rate, got, ref, dry, c.known)
+    if probe.failures and not c.known:
+        lag = best_lag(got[0], ref[0], int(SETTLE_SECONDS * c.rate))
+        if lag != 0:
+            res.notes.append(f"{c.name}: the first export was shifted by {lag} samples; exported again")
+            rate, got = ardour.export(sdir, name, os.path.join(cdir, "ardour-again.wav"))
     known_before = len(res.known)
     worst = compare(res, c.name, c.rate, got, ref, dry, c.known)
     if not c.power and c.preset is None:
