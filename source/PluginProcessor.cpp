@@ -164,6 +164,7 @@ void TavoSchematicPluginAudioProcessor::setCurrentProgram (int)
         }
     }
 
+    trimsJumpPending.store (true, std::memory_order_release);
     reportLatencyOfWantedChoice();
 }
 
@@ -214,6 +215,9 @@ void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, i
     if (xml != nullptr && tavo::prepareStateTree (*xml))
     {
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+
+        // Loaded trims apply at once at the next block rather than gliding from the old ones.
+        trimsJumpPending.store (true, std::memory_order_release);
 
         // A loaded choice takes effect at the next block, but the host can re-align the
         // other tracks now.
@@ -370,6 +374,7 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
         model.reset();
     }
     modelsNeedSettling = false;
+    trimsJumpPending.store (true, std::memory_order_release);
 }
 
 void TavoSchematicPluginAudioProcessor::releaseResources()
@@ -381,6 +386,7 @@ void TavoSchematicPluginAudioProcessor::releaseResources()
     for (auto& model : channelModels)
         model.reset();
     modelsNeedSettling = true;
+    trimsJumpPending.store (true, std::memory_order_release);
 
     dryDelay.reset();
 }
@@ -562,9 +568,18 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
         return;
     }
 
+    // The controls are read once per block, but a change of the trims glides across the block,
+    // sample by sample at the oversampled rate, and lands at its end: a step at every block
+    // would modulate the signal at the block rate (zipper noise under automation). After a
+    // restart, a new slot, a preparation or a loaded state there is nothing to glide from.
+    const bool trimsJump = trimsJumpPending.exchange (false, std::memory_order_acq_rel) || restartPending
+                           || modelsNeedSettling;
+    const auto glideSamples = (int64_t) numSamples * oversamplingFactorForIndex (currentOversamplingIndex);
+    const auto trimGlide = trimsJump ? 0 : (int32_t) std::min<int64_t> (glideSamples, tube::maxTrimGlideSamples);
+
     const auto settings = readChannelSettings();
     for (int ch = 0; ch < c; ++ch)
-        channelModels[(size_t) ch].configure (settings);
+        channelModels[(size_t) ch].configure (settings, trimGlide);
 
     if (restartPending)
     {

@@ -134,5 +134,9 @@ private:
     bool hostBypassed = false;       // the last block went through processBlockBypassed
     juce::AudioBuffer<float> primingBuffer;
 
+    // Set when the next block's trims should apply at once instead of gliding: after a state or
+    // program load (another thread), a preparation or a release.
+    std::atomic<bool> trimsJumpPending { true };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessor)
 };

@@ -2,6 +2,7 @@
 #include "HyperbolicTangent.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <cmath>
 
@@ -51,18 +52,10 @@ namespace
         return SectionDesign { type, frequency, q, gainDb };
     }
 
-    template <typename Stage>
-    float runSaturationStage (Stage& stage, float x, SaturationVoicing voicing, float drive) noexcept
+    float runTriodeStage (TriodeStage& stage, float x, TriodeVoicing voicing, float gain, float blend) noexcept
     {
         x = stage.couplingHighPass.process (x);
-        x = saturationCore (stage.bias, x, voicing, drive);
-        return stage.lowPass.process (x);
-    }
-
-    float runTriodeStage (TriodeStage& stage, float x, TriodeVoicing voicing, float drive) noexcept
-    {
-        x = stage.couplingHighPass.process (x);
-        x = triodeCore (stage, x, voicing, drive);
+        x = triodeCore (stage, x, voicing, gain, blend);
         return stage.lowPass.process (x);
     }
 
@@ -83,11 +76,11 @@ namespace
 
     // What a triode stage puts out, settled, when its grid sees silence: the core's transfer
     // curve is not zero at rest, so the stage sits at a small standing offset.
-    float triodeRestingOutput (TriodeStage stage, TriodeVoicing voicing, float drive) noexcept
+    float triodeRestingOutput (TriodeStage stage, TriodeVoicing voicing, float gain, float blend) noexcept
     {
         stage.bias = 0.0f;
         stage.slewState = 0.0f;
-        return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, drive));
+        return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, gain, blend));
     }
 
     // The trims behave like a dB-to-gain conversion with −100 dB as silence.
@@ -191,12 +184,22 @@ float processSectionToFloat (Biquad& sectionFilter, float x) noexcept
 }
 
 //==============================================================================
-float saturationCore (float& bias, float y, SaturationVoicing voicing, float drive) noexcept
+float saturationDriveFactor (SaturationVoicing voicing, float drive) noexcept
+{
+    return 1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive);
+}
+
+float saturationCore (float& bias, float y, float driveFactor) noexcept
 {
     // The bias drifts with the signal, which slightly shifts the operating point
     // under sustained level and gives the stage its even-order colour.
     bias = 0.992f * bias + 0.0035f * y;
-    return hyperbolicTangent ((y + 0.0055f * bias) * (1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive)));
+    return hyperbolicTangent ((y + 0.0055f * bias) * driveFactor);
+}
+
+float saturationCore (float& bias, float y, SaturationVoicing voicing, float drive) noexcept
+{
+    return saturationCore (bias, y, saturationDriveFactor (voicing, drive));
 }
 
 float slewLimit (float& slewState, float target, float sampleRate) noexcept
@@ -209,13 +212,29 @@ float slewLimit (float& slewState, float target, float sampleRate) noexcept
     return v;
 }
 
+float triodeGain (TriodeVoicing voicing, float drive) noexcept
+{
+    // Driving the input harder also raises the stage gain.
+    return voicing.gain + 0.045f * drive;
+}
+
+float triodeBlend (float gain) noexcept
+{
+    // The hotter the stage, the more of the curve is blended in.
+    return std::clamp (std::max (gain - 1.1f, 0.0f) * 0.12f + 0.06f, 0.06f, 0.32f);
+}
+
 float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float drive) noexcept
+{
+    const float gain = triodeGain (voicing, drive);
+    return triodeCore (stage, h, voicing, gain, triodeBlend (gain));
+}
+
+float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float gain, float blend) noexcept
 {
     // Cathode bias follows the signal slowly and pulls the grid against it.
     stage.bias = 0.9982f * stage.bias + 0.00018f * h;
 
-    // Driving the input harder also raises the stage gain.
-    const float gain = voicing.gain + 0.045f * drive;
     const float target = (h - 0.035f * stage.bias) * gain;
 
     // The plate cannot swing faster than the tube and its load allow.
@@ -225,10 +244,7 @@ float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float driv
     // stage puts out a small offset that the following coupling capacitors drain.
     const float w = hyperbolicTangent (1.45f * v + voicing.offset) - 0.08f * hyperbolicTangent (3.9f * v - 0.35f);
 
-    // The hotter the stage, the more of the curve is blended in.
-    const float k = std::clamp (std::max (gain - 1.1f, 0.0f) * 0.12f + 0.06f, 0.06f, 0.32f);
-
-    return (v + (w - v) * k) * voicing.makeup;
+    return (v + (w - v) * blend) * voicing.makeup;
 }
 
 float inputTrimGain (float inputDb) noexcept
@@ -246,6 +262,43 @@ float outputTrimGain (float outputDb) noexcept
 double timeConstantForCorner (double cornerHz) noexcept
 {
     return 1.0 / (2.0 * pi * cornerHz);
+}
+
+//==============================================================================
+TrimDependents TrimDependents::forTrims (float inputDb, float outputDb) noexcept
+{
+    // How far the input trim is pushed past 0 dB: it drives every stage harder.
+    const float drive = std::max (inputDb, 0.0f);
+
+    TrimDependents t;
+    t.inputGain = inputTrimGain (inputDb);
+    t.inputDriveFactor = saturationDriveFactor (inputStageVoicing, drive);
+    t.triode1Gain = triodeGain (triode1Voicing, drive);
+    t.triode1Blend = triodeBlend (t.triode1Gain);
+    t.triode2Gain = triodeGain (triode2Voicing, drive);
+    t.triode2Blend = triodeBlend (t.triode2Gain);
+    t.outputDriveFactor = saturationDriveFactor (outputStageVoicing, drive);
+    t.outputGain = outputTrimGain (outputDb);
+    return t;
+}
+
+TrimDependents TrimGlide::current() const noexcept
+{
+    if (remaining <= 0)
+        return to;
+
+    const float f = fractionToGo (remaining, length);
+
+    TrimDependents t;
+    t.inputGain = at (from.inputGain, to.inputGain, f);
+    t.inputDriveFactor = at (from.inputDriveFactor, to.inputDriveFactor, f);
+    t.triode1Gain = at (from.triode1Gain, to.triode1Gain, f);
+    t.triode1Blend = at (from.triode1Blend, to.triode1Blend, f);
+    t.triode2Gain = at (from.triode2Gain, to.triode2Gain, f);
+    t.triode2Blend = at (from.triode2Blend, to.triode2Blend, f);
+    t.outputDriveFactor = at (from.outputDriveFactor, to.outputDriveFactor, f);
+    t.outputGain = at (from.outputGain, to.outputGain, f);
+    return t;
 }
 
 //==============================================================================
@@ -384,19 +437,34 @@ void ChannelModel::reset() noexcept
     // offset through as a thump that takes a third of a second to drain. Put the two
     // low-passes and the capacitors after them where a long silence leaves them instead;
     // everything else rests at zero, and silence in then gives exactly silence out.
-    const float drive = std::max (settings.inputDb, 0.0f);
-    const float rest1 = triodeRestingOutput (triode1, triode1Voicing, drive);
+    // (A reset ends any glide of the trims: the rest state is that of the new values.)
+    trims = TrimGlide::steady (trims.to);
+    const float rest1 = triodeRestingOutput (triode1, triode1Voicing, trims.to.triode1Gain, trims.to.triode1Blend);
     triode1.lowPass.y1 = rest1;
     triode2.couplingHighPass.x1 = rest1;
 
-    const float rest2 = triodeRestingOutput (triode2, triode2Voicing, drive);
+    const float rest2 = triodeRestingOutput (triode2, triode2Voicing, trims.to.triode2Gain, trims.to.triode2Blend);
     triode2.lowPass.y1 = rest2;
     outputStage.couplingHighPass.x1 = rest2;
 }
 
-void ChannelModel::configure (const ChannelSettings& newSettings) noexcept
+void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples) noexcept
 {
     settings = newSettings;
+
+    // A glide starts from where the running one stands, so that a change arriving before the
+    // last one has landed (a block the chain did not run) still moves without a step.
+    const auto target = TrimDependents::forTrims (settings.inputDb, settings.outputDb);
+    if (trimGlideSamples <= 0)
+    {
+        trims = TrimGlide::steady (target);
+    }
+    else if (trims.remaining > 0 || std::memcmp (&target, &trims.to, sizeof (target)) != 0)
+    {
+        // (Compared as bits: the same control values always give the same bits.)
+        const auto length = std::min (trimGlideSamples, maxTrimGlideSamples);
+        trims = { trims.current(), target, length, length };
+    }
 
     const double fs = eqNetwork.sampleRate;
     const EqDesign design = designEq (settings, fs);
@@ -426,12 +494,13 @@ void ChannelModel::configure (const ChannelSettings& newSettings) noexcept
 
 float ChannelModel::processSample (float sample) noexcept
 {
-    // How far the input trim is pushed past 0 dB: it drives every stage harder.
-    const float drive = std::max (settings.inputDb, 0.0f);
+    const TrimDependents t = trims.next();
 
-    float x = inputTrimGain (settings.inputDb) * sample;
+    float x = t.inputGain * sample;
 
-    x = runSaturationStage (inputStage, x, inputStageVoicing, drive);
+    x = inputStage.couplingHighPass.process (x);
+    x = saturationCore (inputStage.bias, x, t.inputDriveFactor);
+    x = inputStage.lowPass.process (x);
 
     // Pad into the passive network.
     x = x * eqPadGain;
@@ -452,12 +521,14 @@ float ChannelModel::processSample (float sample) noexcept
 
     const float eqOut = processSectionToFloat (eqNetwork.topShelf, x);
 
-    x = runTriodeStage (triode1, eqOut, triode1Voicing, drive);
-    x = runTriodeStage (triode2, x, triode2Voicing, drive);
+    x = runTriodeStage (triode1, eqOut, triode1Voicing, t.triode1Gain, t.triode1Blend);
+    x = runTriodeStage (triode2, x, triode2Voicing, t.triode2Gain, t.triode2Blend);
 
-    const float o = runSaturationStage (outputStage, x, outputStageVoicing, drive);
+    x = outputStage.couplingHighPass.process (x);
+    x = saturationCore (outputStage.bias, x, t.outputDriveFactor);
+    const float o = outputStage.lowPass.process (x);
 
-    return (std::isfinite (o) ? o : 0.0f) * outputTrimGain (settings.outputDb);
+    return (std::isfinite (o) ? o : 0.0f) * t.outputGain;
 }
 
 } // namespace tube

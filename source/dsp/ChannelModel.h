@@ -187,13 +187,23 @@ inline constexpr SaturationVoicing outputStageVoicing { 0.1f, 0.018f };
 // Fixed −9.709 dB pad in front of the passive network.
 inline constexpr float eqPadGain = 0.327001690864563f;
 
+// The factor the saturation core scales its input by at a given drive: 1 + 0.18 (k0 + k1 drive).
+float saturationDriveFactor (SaturationVoicing voicing, float drive) noexcept;
+
 // Saturation core: updates the bias follower and returns the saturated sample.
+float saturationCore (float& bias, float y, float driveFactor) noexcept;
 float saturationCore (float& bias, float y, SaturationVoicing voicing, float drive) noexcept;
 
 // Moves slewState towards target by at most 24000/sampleRate and returns the new value.
 float slewLimit (float& slewState, float target, float sampleRate) noexcept;
 
+// A triode's gain at a given drive (G + 0.045 drive), and how much of its curve that gain
+// blends in (0.06 .. 0.32).
+float triodeGain (TriodeVoicing voicing, float drive) noexcept;
+float triodeBlend (float gain) noexcept;
+
 // Triode core: bias follower, gain, slew limit, transfer curve and blend.
+float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float gain, float blend) noexcept;
 float triodeCore (TriodeStage& stage, float h, TriodeVoicing voicing, float drive) noexcept;
 
 // Trim gains: a float power of ten of dB/20 above −100 dB, exactly 0 at or below.
@@ -203,6 +213,64 @@ float outputTrimGain (float outputDb) noexcept;
 
 // 1 / (2 pi f), the RC time constant of a first-order corner at f Hz, in double.
 double timeConstantForCorner (double cornerHz) noexcept;
+
+//==============================================================================
+// Everything in the chain that follows the two trims: their gains, and what the input
+// trim's drive (how far it is pushed past 0 dB) sets in every stage.
+struct TrimDependents
+{
+    float inputGain = 0.0f;
+    float inputDriveFactor = 1.0f;  // saturationDriveFactor of the input stage
+    float triode1Gain = 0.0f;
+    float triode1Blend = 0.0f;
+    float triode2Gain = 0.0f;
+    float triode2Blend = 0.0f;
+    float outputDriveFactor = 1.0f; // saturationDriveFactor of the output stage
+    float outputGain = 0.0f;
+
+    static TrimDependents forTrims (float inputDb, float outputDb) noexcept;
+};
+
+// A change of the trims is not a step: every trim-dependent quantity moves in a straight
+// line from its old value to its new one over a given number of samples, one step per
+// sample, and lands exactly on the new value at the last of them. A step would modulate
+// the signal at the rate of the changes, which is heard as zipper noise under automation.
+// The longest glide: its sample counts stay exact in a float's mantissa.
+inline constexpr std::int32_t maxTrimGlideSamples = 1 << 23;
+
+struct TrimGlide
+{
+    TrimDependents from, to;   // values before and after the change
+    std::int32_t length = 0;   // samples the glide takes
+    std::int32_t remaining = 0; // samples of it still to run; 0 when at rest on `to`
+
+    // Where a quantity stands at a given fraction of the glide still to go (1 at the start,
+    // 0 at the end, which gives exactly `target`). The vector kernel uses the same expression.
+    static float at (float start, float target, float fractionToGo) noexcept
+    {
+        return target - (target - start) * fractionToGo;
+    }
+
+    // The fraction still to go after the sample that leaves `remainingAfter` samples.
+    static float fractionToGo (std::int32_t remainingAfter, std::int32_t glideLength) noexcept
+    {
+        return static_cast<float> (remainingAfter) / static_cast<float> (glideLength);
+    }
+
+    // The values of the last sample the glide gave (`from` before the first, `to` at rest).
+    TrimDependents current() const noexcept;
+
+    // The values for one sample, counting it off the glide.
+    TrimDependents next() noexcept
+    {
+        if (remaining > 0)
+            --remaining;
+        return current();
+    }
+
+    // At rest on the given values.
+    static TrimGlide steady (const TrimDependents& values) noexcept { return { values, values, 0, 0 }; }
+};
 
 //==============================================================================
 // Everything the design step derives from a block's settings, before it touches
@@ -241,6 +309,7 @@ struct ChannelModel
     TriodeStage triode1;
     TriodeStage triode2;
     OutputStage outputStage;
+    TrimGlide trims = TrimGlide::steady (TrimDependents::forTrims (initialSettings().inputDb, initialSettings().outputDb));
 
     // Sets every rate, designs the rate-dependent fixed filters and resets (below).
     void prepare (double newSampleRate) noexcept;
@@ -248,11 +317,14 @@ struct ChannelModel
     // Puts the running states where a long silence leaves them under the current settings
     // and rate, so that silence in gives silence out from the first sample: zero everywhere
     // except the triodes' standing offsets. The slope cascade and the coefficients are left
-    // alone. Call it after configure when the settings have just changed.
+    // alone, and a glide of the trims ends on its new values. Call it after configure when the
+    // settings have just changed.
     void reset() noexcept;
 
-    // Copies the block's settings and designs every filter that depends on them.
-    void configure (const ChannelSettings& newSettings) noexcept;
+    // Copies the block's settings and designs every filter that depends on them. A change of
+    // the trims glides over the next trimGlideSamples samples (see TrimGlide), starting from
+    // wherever a running glide stands; 0 applies the new trims at once and ends any glide.
+    void configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples = 0) noexcept;
 
     // One sample through the whole chain.
     float processSample (float sample) noexcept;

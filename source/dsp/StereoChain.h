@@ -21,7 +21,10 @@
 //     time as the instruction set allows, phase by phase over batches of vectors.
 //   - Everything that depends only on the block's settings (trim gains, drive
 //     factors, slew limits, blend amounts, 1 - c of the low-passes) is worked out once
-//     per call, with the same float operations the per-sample model uses.
+//     per call, with the same float operations the per-sample model uses. While the
+//     trims glide (TrimGlide), the chunk's fractions still to go are worked out once,
+//     and each pass moves its trim-dependent values along with them, sample by sample;
+//     chunks at rest run the same passes without that step.
 //
 // Every per-sample operation is the model's own, in the same order and precision, so
 // the results are identical bit for bit; the tests run both and compare. The kernel is
@@ -117,9 +120,18 @@ struct ChannelPairKernel
         Float4 curveScale, curveOffset; // (1.45, 1.45, 3.9, 3.9) and (d, d, -0.35, -0.35)
     };
 
+    // One trim-dependent value while the trims glide: value = to - span * fraction still to
+    // go, the expression of TrimGlide::at with span = to - from, per lane.
+    struct TrimSpans
+    {
+        Float4 inputGain, inputDrive, triode1Gain, triode1Blend, triode2Gain, triode2Blend, outputDrive, outputGain;
+    };
+
     struct State
     {
         Float4 inputGain, outputGain;
+        TrimSpans spans;
+        std::array<std::int32_t, 2> glideRemaining {}, glideLength {}; // per lane, as in TrimGlide
         SaturationStage input;
         HighPass padHighPass;
         LowPass eqLowPass;
@@ -187,21 +199,17 @@ struct ChannelPairKernel
     }
 
     template <typename Stage>
-    static TUBE_INLINE SaturationStage loadSaturation (const Stage& l, const Stage& r, SaturationVoicing voicing,
-                                           float driveL, float driveR) noexcept
+    static TUBE_INLINE SaturationStage loadSaturation (const Stage& l, const Stage& r, float driveFactorL,
+                                                       float driveFactorR) noexcept
     {
-        // The drive factor of saturationCore, with its operations in its order.
-        const auto factor = [voicing] (float drive) TUBE_INLINE_LAMBDA { return 1.0f + 0.18f * (voicing.k0 + voicing.k1 * drive); };
         return { loadHighPass (l.couplingHighPass, r.couplingHighPass), loadLowPass (l.lowPass, r.lowPass),
-                 pair (l.bias, r.bias), pair (factor (driveL), factor (driveR)) };
+                 pair (l.bias, r.bias), pair (driveFactorL, driveFactorR) };
     }
 
     static TUBE_INLINE TriodeStage loadTriode (const tube::TriodeStage& l, const tube::TriodeStage& r, TriodeVoicing voicing,
-                                   float driveL, float driveR) noexcept
+                                               float gainL, float gainR, float blendL, float blendR) noexcept
     {
-        // The block constants of triodeCore and slewLimit, computed as they compute them.
-        const auto gain = [voicing] (float drive) TUBE_INLINE_LAMBDA { return voicing.gain + 0.045f * drive; };
-        const auto blend = [] (float g) TUBE_INLINE_LAMBDA { return std::clamp (std::max (g - 1.1f, 0.0f) * 0.12f + 0.06f, 0.06f, 0.32f); };
+        // The block constants of slewLimit, computed as it computes them.
         const auto maxStep = [] (float sampleRate) TUBE_INLINE_LAMBDA { return 24000.0f / sampleRate; };
 
         TriodeStage s;
@@ -209,10 +217,10 @@ struct ChannelPairKernel
         s.lowPass = loadLowPass (l.lowPass, r.lowPass);
         s.bias = pair (l.bias, r.bias);
         s.slewState = pair (l.slewState, r.slewState);
-        s.gain = pair (gain (driveL), gain (driveR));
+        s.gain = pair (gainL, gainR);
         s.maxStep = pair (maxStep (l.sampleRate), maxStep (r.sampleRate));
         s.minStep = pair (-maxStep (l.sampleRate), -maxStep (r.sampleRate));
-        s.blend = pair (blend (gain (driveL)), blend (gain (driveR)));
+        s.blend = pair (blendL, blendR);
         s.makeup = splat (voicing.makeup);
         s.curveScale = L::lanes (1.45f, 1.45f, 3.9f, 3.9f);
         s.curveOffset = L::lanes (voicing.offset, voicing.offset, -0.35f, -0.35f);
@@ -241,12 +249,12 @@ struct ChannelPairKernel
     static TUBE_INLINE State loadState (const ChannelModel& l, const ChannelModel& r) noexcept
     {
         State s;
-        const float driveL = std::max (l.settings.inputDb, 0.0f);
-        const float driveR = std::max (r.settings.inputDb, 0.0f);
+        const TrimDependents& tl = l.trims.to;
+        const TrimDependents& tr = r.trims.to;
 
-        s.inputGain = pair (inputTrimGain (l.settings.inputDb), inputTrimGain (r.settings.inputDb));
-        s.outputGain = pair (outputTrimGain (l.settings.outputDb), outputTrimGain (r.settings.outputDb));
-        s.input = loadSaturation (l.inputStage, r.inputStage, inputStageVoicing, driveL, driveR);
+        s.inputGain = pair (tl.inputGain, tr.inputGain);
+        s.outputGain = pair (tl.outputGain, tr.outputGain);
+        s.input = loadSaturation (l.inputStage, r.inputStage, tl.inputDriveFactor, tr.inputDriveFactor);
         s.padHighPass = loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
         s.eqLowPass = loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass);
 
@@ -270,15 +278,33 @@ struct ChannelPairKernel
         s.slopeMix = pair (l.eqNetwork.slopeMix, r.eqNetwork.slopeMix);
 
         s.topShelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
-        s.triode1 = loadTriode (l.triode1, r.triode1, triode1Voicing, driveL, driveR);
-        s.triode2 = loadTriode (l.triode2, r.triode2, triode2Voicing, driveL, driveR);
-        s.output = loadSaturation (l.outputStage, r.outputStage, outputStageVoicing, driveL, driveR);
+        s.triode1 = loadTriode (l.triode1, r.triode1, triode1Voicing, tl.triode1Gain, tr.triode1Gain, tl.triode1Blend,
+                                tr.triode1Blend);
+        s.triode2 = loadTriode (l.triode2, r.triode2, triode2Voicing, tl.triode2Gain, tr.triode2Gain, tl.triode2Blend,
+                                tr.triode2Blend);
+        s.output = loadSaturation (l.outputStage, r.outputStage, tl.outputDriveFactor, tr.outputDriveFactor);
+
+        // A lane at rest gets spans of 0, and its values stay exactly `to`.
+        const TrimDependents& fl = l.trims.remaining > 0 ? l.trims.from : tl;
+        const TrimDependents& fr = r.trims.remaining > 0 ? r.trims.from : tr;
+        const auto span = [] (float from, float to) TUBE_INLINE_LAMBDA { return to - from; };
+        const auto spans = [&] (float TrimDependents::*value) TUBE_INLINE_LAMBDA
+        { return pair (span (fl.*value, tl.*value), span (fr.*value, tr.*value)); };
+        s.spans = { spans (&TrimDependents::inputGain),   spans (&TrimDependents::inputDriveFactor),
+                    spans (&TrimDependents::triode1Gain), spans (&TrimDependents::triode1Blend),
+                    spans (&TrimDependents::triode2Gain), spans (&TrimDependents::triode2Blend),
+                    spans (&TrimDependents::outputDriveFactor), spans (&TrimDependents::outputGain) };
+        s.glideRemaining = { std::max (l.trims.remaining, 0), std::max (r.trims.remaining, 0) };
+        s.glideLength = { l.trims.length, r.trims.length };
         return s;
     }
 
     // Writes the running states back (the coefficients never change here).
     static TUBE_INLINE void storeState (const State& s, ChannelModel& l, ChannelModel& r) noexcept
     {
+        l.trims.remaining = s.glideRemaining[0];
+        r.trims.remaining = s.glideRemaining[1];
+
         storeSaturation (s.input, l.inputStage, r.inputStage);
         storeHighPass (s.padHighPass, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
         storeLowPass (s.eqLowPass, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
@@ -327,6 +353,36 @@ struct ChannelPairKernel
         return narrowToLowPair (finiteOrZero (y));
     }
 
+    // A trim-dependent value at a sample of a glide (TrimGlide::at, with span = to - from).
+    static TUBE_INLINE Float4 glideAt (Float4 to, Float4 span, Float4 fractionToGo) noexcept
+    {
+        return to - span * fractionToGo;
+    }
+
+    // A pass's value at sample i: the block's value at rest, moved along while gliding.
+    template <bool gliding>
+    static TUBE_INLINE Float4 valueAt (Float4 to, Float4 span, const float* fractions, int i) noexcept
+    {
+        if constexpr (gliding)
+            return glideAt (to, span, L::loadPair (fractions + 2 * i));
+        else
+            return to;
+    }
+
+    // The fractions still to go of a chunk's n samples (two lanes per sample) while the trims
+    // glide, as TrimGlide::next gives them sample by sample, and the glide counted off.
+    static TUBE_INLINE void glideFractions (State& s, float* fractions, int n) noexcept
+    {
+        for (std::size_t lane = 0; lane < 2; ++lane)
+        {
+            const std::int32_t remaining = s.glideRemaining[lane], length = s.glideLength[lane];
+            for (int i = 0; i < n; ++i)
+                fractions[2 * i + static_cast<int> (lane)] =
+                    remaining > 0 ? TrimGlide::fractionToGo (std::max (remaining - 1 - i, 0), length) : 0.0f;
+            s.glideRemaining[lane] = std::max (remaining - n, 0);
+        }
+    }
+
     // The first half of saturationCore: the bias follower and the tangent's argument.
     static TUBE_INLINE Float4 saturationArgument (Float4 y, Float4& bias, Float4 drive) noexcept
     {
@@ -339,16 +395,19 @@ struct ChannelPairKernel
     // registers while the loop runs, and writes them back at the end.
 
     // Input trim, coupling high-pass and the saturation's bias: tangent arguments.
-    static TUBE_INLINE void inputFront (State& s, const float* in0, const float* in1, float* out, int n) noexcept
+    template <bool gliding>
+    static TUBE_INLINE void inputFront (State& s, const float* in0, const float* in1, float* out, const float* fractions,
+                                        int n) noexcept
     {
         const Float4 gain = s.inputGain, coefficient = s.input.highPass.coefficient, drive = s.input.drive;
+        const Float4 gainSpan = s.spans.inputGain, driveSpan = s.spans.inputDrive;
         Float4 x1 = s.input.highPass.x1, y1 = s.input.highPass.y1, bias = s.input.bias;
 
         for (int i = 0; i < n; ++i)
         {
-            const Float4 x = gain * L::lanes (in0[i], in1[i], in0[i], in1[i]);
+            const Float4 x = valueAt<gliding> (gain, gainSpan, fractions, i) * L::lanes (in0[i], in1[i], in0[i], in1[i]);
             const Float4 h = highPass (x, coefficient, x1, y1);
-            storePair (out + 2 * i, saturationArgument (h, bias, drive));
+            storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
         s.input.highPass.x1 = x1;
@@ -646,12 +705,12 @@ struct ChannelPairKernel
         }
 
         // The plate swing v of input x into vOut, the arguments of its two tangents
-        // into argsOut (1.45 v + d and 3.9 v - 0.35 side by side).
-        TUBE_INLINE void step (Float4 x, float* vOut, float* argsOut) noexcept
+        // into argsOut (1.45 v + d and 3.9 v - 0.35 side by side), at the stage's gain.
+        TUBE_INLINE void step (Float4 x, Float4 stageGain, float* vOut, float* argsOut) noexcept
         {
             const Float4 h = highPass (x, coefficient, x1, y1);
             bias = L::broadcast (0.9982f) * bias + L::broadcast (0.00018f) * h;
-            const Float4 target = (h - L::broadcast (0.035f) * bias) * gain;
+            const Float4 target = (h - L::broadcast (0.035f) * bias) * stageGain;
 
             // step < -maxStep ? -maxStep : std::min (step, maxStep)
             Float4 stepSize = target - slewState;
@@ -666,10 +725,13 @@ struct ChannelPairKernel
 
     // The top shelf, then the first triode's front half: plate swings into vOut,
     // tangent arguments into argsOut. The shelf's output replaces values.
-    static TUBE_INLINE void triode1Front (State& s, float* values, float* vOut, float* argsOut, int n) noexcept
+    template <bool gliding>
+    static TUBE_INLINE void triode1Front (State& s, float* values, float* vOut, float* argsOut, const float* fractions,
+                                          int n) noexcept
     {
         Section shelf = s.topShelf;
         TriodeFrontRun triode (s.triode1);
+        const Float4 gainSpan = s.spans.triode1Gain;
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
@@ -678,7 +740,10 @@ struct ChannelPairKernel
                        storePair (x, section (L::loadPair (x), shelf, shelf.x1, shelf.x2, shelf.y1, shelf.y2));
                    },
                    [&] (int i) TUBE_INLINE_LAMBDA
-                   { triode.step (L::loadPair (values + 2 * i), vOut + 2 * i, argsOut + 4 * i); });
+                   {
+                       triode.step (L::loadPair (values + 2 * i), valueAt<gliding> (triode.gain, gainSpan, fractions, i),
+                                    vOut + 2 * i, argsOut + 4 * i);
+                   });
 
         s.topShelf = shelf;
         triode.finish (s.triode1);
@@ -687,21 +752,29 @@ struct ChannelPairKernel
     // The first triode's back half (its curve blend and low-pass, from its plate swings
     // and tangents) into values, then the second triode's front half, whose plate
     // swings and tangent arguments replace the first's in v and args.
-    static TUBE_INLINE void triode1BackTriode2Front (State& s, float* values, float* v, float* args, int n) noexcept
+    template <bool gliding>
+    static TUBE_INLINE void triode1BackTriode2Front (State& s, float* values, float* v, float* args, const float* fractions,
+                                                     int n) noexcept
     {
         TriodeStage& t = s.triode1;
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
+        const Float4 blendSpan = s.spans.triode1Blend, gainSpan = s.spans.triode2Gain;
         Float4 lpY1 = t.lowPass.y1;
         TriodeFrontRun triode (s.triode2);
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
                    {
-                       storePair (values + 2 * i, triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i), blend,
-                                                             makeup, lpC, lpOneMinusC, lpY1));
+                       storePair (values + 2 * i, triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i),
+                                                             valueAt<gliding> (blend, blendSpan, fractions, i), makeup,
+                                                             lpC, lpOneMinusC, lpY1));
                    },
-                   [&] (int i) TUBE_INLINE_LAMBDA { triode.step (L::loadPair (values + 2 * i), v + 2 * i, args + 4 * i); });
+                   [&] (int i) TUBE_INLINE_LAMBDA
+                   {
+                       triode.step (L::loadPair (values + 2 * i), valueAt<gliding> (triode.gain, gainSpan, fractions, i),
+                                    v + 2 * i, args + 4 * i);
+                   });
 
         t.lowPass.y1 = lpY1;
         triode.finish (s.triode2);
@@ -733,20 +806,23 @@ struct ChannelPairKernel
     }
 
     // Triode 2's back half, then the output stage up to its tangent's argument.
-    static TUBE_INLINE void triode2BackOutputFront (State& s, const float* v, const float* args, float* out, int n) noexcept
+    template <bool gliding>
+    static TUBE_INLINE void triode2BackOutputFront (State& s, const float* v, const float* args, float* out,
+                                                    const float* fractions, int n) noexcept
     {
         TriodeStage& t = s.triode2;
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
         const Float4 coefficient = s.output.highPass.coefficient, drive = s.output.drive;
+        const Float4 blendSpan = s.spans.triode2Blend, driveSpan = s.spans.outputDrive;
         Float4 lpY1 = t.lowPass.y1, x1 = s.output.highPass.x1, y1 = s.output.highPass.y1, bias = s.output.bias;
 
         for (int i = 0; i < n; ++i)
         {
-            const Float4 x = triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i), blend, makeup, lpC,
-                                         lpOneMinusC, lpY1);
+            const Float4 x = triodeBack (L::loadPair (v + 2 * i), L::load (args + 4 * i),
+                                         valueAt<gliding> (blend, blendSpan, fractions, i), makeup, lpC, lpOneMinusC, lpY1);
             const Float4 h = highPass (x, coefficient, x1, y1);
-            storePair (out + 2 * i, saturationArgument (h, bias, drive));
+            storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
         t.lowPass.y1 = lpY1;
@@ -756,16 +832,18 @@ struct ChannelPairKernel
     }
 
     // Output low-pass, the non-finite guard and the output trim, into the channels.
-    static TUBE_INLINE void outputBack (State& s, const float* values, float* out0, float* out1, int n) noexcept
+    template <bool gliding>
+    static TUBE_INLINE void outputBack (State& s, const float* values, float* out0, float* out1, const float* fractions,
+                                        int n) noexcept
     {
         const Float4 lpC = s.output.lowPass.coefficient, lpOneMinusC = s.output.lowPass.oneMinusCoefficient;
-        const Float4 gain = s.outputGain;
+        const Float4 gain = s.outputGain, gainSpan = s.spans.outputGain;
         Float4 lpY1 = s.output.lowPass.y1;
 
         for (int i = 0; i < n; ++i)
         {
             const Float4 o = lowPass (L::loadPair (values + 2 * i), lpC, lpOneMinusC, lpY1);
-            const Float4 y = simd::finiteFloatOrZero (o) * gain;
+            const Float4 y = simd::finiteFloatOrZero (o) * valueAt<gliding> (gain, gainSpan, fractions, i);
             out0[i] = lane0 (y);
             out1[i] = lane1 (y);
         }
@@ -774,6 +852,7 @@ struct ChannelPairKernel
     }
 
     //==========================================================================
+    template <bool gliding>
     static TUBE_INLINE void processChunk (State& s, const float* in0, const float* in1, float* out0, float* out1,
                                           int n) noexcept
     {
@@ -790,7 +869,11 @@ struct ChannelPairKernel
             std::fill (buffer + valuesPerSample * n, buffer + valuesPerSample * (n + spare), 0.0f);
         };
 
-        inputFront (s, in0, in1, values, n);
+        alignas (16) float fractions[gliding ? 2 * chunkSize : 2];
+        if constexpr (gliding)
+            glideFractions (s, fractions, n);
+
+        inputFront<gliding> (s, in0, in1, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
         inputBackAndSections (s, values, n);
@@ -802,14 +885,14 @@ struct ChannelPairKernel
             slopeCascade (s, values, n);
 
         clearSpare (args, 4);
-        triode1Front (s, values, plate, args, n);
+        triode1Front<gliding> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode1BackTriode2Front (s, values, plate, args, n);
+        triode1BackTriode2Front<gliding> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode2BackOutputFront (s, plate, args, values, n);
+        triode2BackOutputFront<gliding> (s, plate, args, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
-        outputBack (s, values, out0, out1, n);
+        outputBack<gliding> (s, values, out0, out1, fractions, n);
     }
 
     static TUBE_INLINE void process (ChannelModel* const* models, float* const* channels, int numChannels,
@@ -833,8 +916,12 @@ struct ChannelPairKernel
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const int n = std::min (chunkSize, numSamples - start);
-            processChunk (s, ch0 + start, ch1 != nullptr ? ch1 + start : ch0 + start,
-                          ch0 + start, ch1 != nullptr ? ch1 + start : discard, n);
+            const float* const in1 = ch1 != nullptr ? ch1 + start : ch0 + start;
+            float* const out1 = ch1 != nullptr ? ch1 + start : discard;
+            if (s.glideRemaining[0] > 0 || s.glideRemaining[1] > 0)
+                processChunk<true> (s, ch0 + start, in1, ch0 + start, out1, n);
+            else
+                processChunk<false> (s, ch0 + start, in1, ch0 + start, out1, n);
         }
 
         storeState (s, left, right);
