@@ -373,7 +373,10 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
         model.configure (settings);
         model.reset();
     }
-    modelsNeedSettling = false;
+
+    // The host may still move the controls before the first block: that block then settles the
+    // models again for its own settings, at once, without a glide.
+    modelsNeedSettling = true;
     trimsJumpPending.store (true, std::memory_order_release);
 }
 

@@ -32,12 +32,13 @@ struct ReferencePipeline
             m.prepare (rate);
     }
 
-    void process (juce::AudioBuffer<float>& buffer, const tube::ChannelSettings& settings)
+    // trimGlide: how many model-rate samples a change of the trims takes (0: at once).
+    void process (juce::AudioBuffer<float>& buffer, const tube::ChannelSettings& settings, int trimGlide = 0)
     {
         juce::ScopedNoDenormals noDenormals;
         for (int ch = 0; ch < channels; ++ch)
         {
-            models[(size_t) ch].configure (settings);
+            models[(size_t) ch].configure (settings, atRest ? trimGlide : 0);
             if (! atRest)
                 models[(size_t) ch].reset(); // start where silence leaves the chain, for these settings
         }
@@ -78,16 +79,19 @@ TEST (ProcessorChain, ProcessBlockMatchesTheReferencePipelineAtEverySlot)
     {
         int slot, channels;
         float inputDb, outputDb;
+        bool automated = false; // trims moved before every block: they glide across each block
     };
     const Case cases[] = {
         { 0, 2, 0.0f, 0.0f }, { 1, 2, 18.0f, 18.0f }, { 2, 2, 0.0f, 0.0f }, { 2, 1, 9.0f, -4.0f },
         { 3, 2, -12.0f, 6.0f }, { 4, 2, 18.0f, 18.0f }, { 4, 1, 0.0f, 0.0f },
+        { 2, 2, -6.0f, 3.0f, true }, { 0, 1, 4.0f, -2.0f, true }, { 4, 2, 10.0f, 0.0f, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("slot " + std::to_string (c.slot) + ", " + std::to_string (c.channels) + " channel(s), trims "
-                      + std::to_string (c.inputDb) + " / " + std::to_string (c.outputDb));
+                      + std::to_string (c.inputDb) + " / " + std::to_string (c.outputDb)
+                      + (c.automated ? ", automated" : ""));
 
         TavoSchematicPluginAudioProcessor p;
         ASSERT_TRUE (setChannels (p, c.channels));
@@ -109,9 +113,18 @@ TEST (ProcessorChain, ProcessBlockMatchesTheReferencePipelineAtEverySlot)
             fillNoiseAndSine (buffer, rng, position, rate);
             juce::AudioBuffer<float> expected (buffer);
 
+            if (c.automated)
+            {
+                // A ride up and down across 0 dB, where the drive bends.
+                const float ride = (float) (block % 10 < 5 ? block % 10 : 10 - block % 10);
+                setPlain (p, "input", c.inputDb + 2.5f * ride - 6.0f);
+                setPlain (p, "output", c.outputDb - 1.5f * ride);
+            }
+
             process (p, buffer);
             // The processor's own design step gives the settings the reference runs with.
-            reference.process (expected, p.channelModels[0].settings);
+            const int factor = TavoSchematicPluginAudioProcessor::oversamplingFactorForIndex (c.slot);
+            reference.process (expected, p.channelModels[0].settings, c.automated ? n * factor : 0);
 
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < n; ++i)

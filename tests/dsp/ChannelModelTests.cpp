@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -866,6 +867,67 @@ TEST (ChannelModelTrims, GainsAreFloatPowersOfTenWithASilenceFloor)
 
     EXPECT_GT (tube::inputTrimGain (-89.99f), 0.0f);
     EXPECT_GT (tube::outputTrimGain (-101.0f), 0.0f);
+}
+
+TEST (ChannelModelTrims, AChangeGlidesInAStraightLineAndLandsExactlyOnTheNewValues)
+{
+    // From −12 / +6 dB to +9 / −3 dB over 1000 samples, with the drive's bend at 0 dB inside it.
+    using tube::TrimDependents;
+    ChannelModel model = makeModel (96000.0, [] { ChannelSettings s; s.inputDb = -12.0f; s.outputDb = 6.0f; return s; }());
+    const auto from = TrimDependents::forTrims (-12.0f, 6.0f);
+    const auto to = TrimDependents::forTrims (9.0f, -3.0f);
+    constexpr int length = 1000;
+
+    ChannelSettings target;
+    target.inputDb = 9.0f;
+    target.outputDb = -3.0f;
+    model.configure (target, length);
+    ASSERT_EQ (model.trims.remaining, length);
+
+    const std::pair<const char*, float TrimDependents::*> values[] = {
+        { "input gain", &TrimDependents::inputGain },       { "input drive", &TrimDependents::inputDriveFactor },
+        { "triode 1 gain", &TrimDependents::triode1Gain },  { "triode 1 blend", &TrimDependents::triode1Blend },
+        { "triode 2 gain", &TrimDependents::triode2Gain },  { "triode 2 blend", &TrimDependents::triode2Blend },
+        { "output drive", &TrimDependents::outputDriveFactor }, { "output gain", &TrimDependents::outputGain },
+    };
+    for (int k = 1; k <= length; ++k)
+    {
+        const TrimDependents t = model.trims.next();
+        for (const auto& [name, value] : values)
+        {
+            const double expected = from.*value + (double (to.*value) - from.*value) * k / length;
+            ASSERT_NEAR (t.*value, expected, 2e-7 * std::max (1.0, std::abs (expected))) << name << " at " << k;
+            if (k == length)
+            {
+                EXPECT_EQ (t.*value, to.*value) << name; // exactly, not nearly
+            }
+        }
+    }
+    EXPECT_EQ (model.trims.remaining, 0);
+
+    // Another change before a glide has landed starts from where it stands.
+    model.configure ({}, length);
+    for (int k = 0; k < 300; ++k)
+        model.trims.next();
+    const TrimDependents halfway = model.trims.current();
+    ASSERT_GT (halfway.inputGain, 0.0f);
+    model.configure (target, 10);
+    const float firstStep = model.trims.next().inputGain - halfway.inputGain;
+    EXPECT_NEAR (firstStep, (to.inputGain - halfway.inputGain) / 10.0f, 1e-7f);
+
+    // The same settings again start nothing; a glide of 0 samples, and a reset, land at once.
+    for (int k = 0; k < 10; ++k)
+        model.trims.next();
+    model.configure (target, length);
+    EXPECT_EQ (model.trims.remaining, 0);
+    model.configure ({}, 0);
+    EXPECT_EQ (model.trims.remaining, 0);
+    EXPECT_EQ (model.trims.current().inputGain, TrimDependents::forTrims (0.0f, 0.0f).inputGain);
+    model.configure (target, length);
+    model.trims.next();
+    model.reset();
+    EXPECT_EQ (model.trims.remaining, 0);
+    EXPECT_EQ (model.trims.current().outputGain, to.outputGain);
 }
 
 //==============================================================================

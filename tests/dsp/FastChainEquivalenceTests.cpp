@@ -83,6 +83,8 @@ bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 
     f ("output hp y1", a.outputStage.couplingHighPass.y1, b.outputStage.couplingHighPass.y1);
     f ("output lp", a.outputStage.lowPass.y1, b.outputStage.lowPass.y1);
     f ("output bias", a.outputStage.bias, b.outputStage.bias);
+    if (a.trims.remaining != b.trims.remaining)
+        differing.push_back ("trim glide");
 
     if (differing.empty())
         return ::testing::AssertionSuccess();
@@ -139,6 +141,16 @@ Signal silenceAndBurst (double rate, double seconds)
 // around its chunk of 512 samples and the spans of its staggered stages.
 const std::vector<int> mixedBlockLengths { 1, 7, 128, 129, 2, 13, 333, 1000, 4096, 3, 127, 256, 17, 64, 5, 511, 512, 513 };
 
+// What a block configures a model with: its settings and how long a change of the trims glides.
+struct Configured
+{
+    ChannelSettings settings;
+    std::int32_t trimGlide = 0;
+};
+
+void configure (ChannelModel& model, const ChannelSettings& settings) { model.configure (settings); }
+void configure (ChannelModel& model, const Configured& c) { model.configure (c.settings, c.trimGlide); }
+
 struct ChainRun
 {
     Signal output;
@@ -146,7 +158,8 @@ struct ChainRun
 };
 
 // Prepares two models at the rate and runs the signal through them in blocks, with
-// settingsFor (block index, channel) designed before each block as the processor does.
+// settingsFor (block index, channel) designed before each block as the processor does
+// (settings alone, or a Configured with a glide of the trims).
 // variant < 0: the reference, processSample sample by sample, channel 0 then 1.
 template <typename SettingsForBlock>
 ChainRun run (int variant, double rate, const Signal& input, int numChannels, const std::vector<int>& blockLengths,
@@ -165,7 +178,7 @@ ChainRun run (int variant, double rate, const Signal& input, int numChannels, co
     {
         const int length = std::min (blockLengths[blockIndex % blockLengths.size()], total - start);
         for (std::size_t ch = 0; ch < static_cast<std::size_t> (numChannels); ++ch)
-            r.models[ch].configure (settingsForBlock (blockIndex, ch));
+            configure (r.models[ch], settingsForBlock (blockIndex, ch));
 
         if (variant < 0)
         {
@@ -320,6 +333,47 @@ TEST (FastChain, MatchesTheModelWhenTheSettingsChangeBetweenBlocks)
         SCOPED_TRACE (rate);
         expectAllVariantsMatch (rate, noiseAndSines (rate, 0.5, 0.8f, 3), settingsForBlock);
     }
+}
+
+TEST (FastChain, MatchesTheModelWhileTheTrimsGlide)
+{
+    // Trims that change at every block and glide: over exactly the block (what the processor
+    // does), past its end (the next change starts from wherever the glide stands), or ending
+    // inside it, and one channel gliding while the other stands still. The block lengths cross
+    // the kernel's chunks, so a glide spans chunk boundaries and ends inside chunks.
+    struct Case
+    {
+        const char* name;
+        int channels;
+        float glidePerBlock[2]; // glide length as a multiple of the block length, per channel
+    };
+    const Case cases[] = {
+        { "over the block", 2, { 1.0f, 1.0f } },
+        { "past the block", 2, { 2.5f, 3.0f } },
+        { "inside the block", 2, { 0.4f, 0.7f } },
+        { "one channel still", 2, { 1.0f, 0.0f } },
+        { "mono", 1, { 1.0f, 1.0f } },
+    };
+    for (double rate : { 2 * hostRate, 16 * hostRate })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + ", rate " + std::to_string (rate));
+            const auto configured = [&] (std::size_t block, std::size_t channel)
+            {
+                const int length = mixedBlockLengths[block % mixedBlockLengths.size()];
+                Configured k;
+                // A ramp up and down from −18 to +18 dB (the drive's bend at 0 dB included),
+                // and an output ride against it, different in each channel.
+                const auto step = static_cast<float> (block % 24);
+                k.settings.inputDb = (step < 12.0f ? step : 24.0f - step) * 3.0f - 18.0f + 0.5f * static_cast<float> (channel);
+                k.settings.outputDb = 6.0f - 0.75f * step * (channel == 0 ? 1.0f : -1.0f);
+                if (c.glidePerBlock[channel] <= 0.0f)
+                    k.settings.inputDb = k.settings.outputDb = 3.0f; // stands still
+                k.trimGlide = static_cast<std::int32_t> (std::ceil (c.glidePerBlock[channel] * static_cast<float> (length)));
+                return k;
+            };
+            expectAllVariantsMatch (rate, noiseAndSines (rate, 0.3, 0.8f, 21), c.channels, mixedBlockLengths, configured);
+        }
 }
 
 TEST (FastChain, MatchesTheModelWhenTheChannelsHaveDifferentSettings)
