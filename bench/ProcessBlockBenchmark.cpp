@@ -50,6 +50,34 @@ void processBlockBenchmark (benchmark::State& state)
     state.SetLabel (slotNames[slot]);
 }
 
+// The same with both trims moving before every block, as under host automation: every block
+// then glides. The raw values are written the way the parameter objects would write them.
+void processBlockGlidingBenchmark (benchmark::State& state)
+{
+    const int slot = (int) state.range (0);
+    TavoSchematicPluginAudioProcessor processor;
+    auto* choice = processor.parameterState.getParameter ("oversampling");
+    choice->setValueNotifyingHost (choice->convertTo0to1 ((float) slot));
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+
+    int block = 0;
+    for (auto _ : state)
+    {
+        const float ride = (float) (block++ % 200) * 0.06f; // up 12 dB, then back down in one step
+        processor.inputParam->store (ride - 6.0f);
+        processor.outputParam->store (6.0f - ride);
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetLabel (slotNames[slot]);
+}
+
 void oversamplerAloneBenchmark (benchmark::State& state)
 {
     const int slot = (int) state.range (0);
@@ -74,6 +102,7 @@ void oversamplerAloneBenchmark (benchmark::State& state)
 }
 
 BENCHMARK (processBlockBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockGlidingBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oversamplerAloneBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
 // Collects ns per host frame of both families and prints their ratio after the run.
@@ -93,7 +122,8 @@ public:
             if (slash == std::string::npos)
                 continue;
             const auto family = name.substr (0, slash);
-            if (family != "processBlockBenchmark" && family != "oversamplerAloneBenchmark")
+            if (family != "processBlockBenchmark" && family != "processBlockGlidingBenchmark"
+                && family != "oversamplerAloneBenchmark")
                 continue;
             const int slot = std::stoi (name.substr (slash + 1));
             results[family][slot] = nsPerFrame;
@@ -104,6 +134,7 @@ public:
     {
         ConsoleReporter::Finalize();
         auto& chain = results["processBlockBenchmark"];
+        auto& gliding = results["processBlockGlidingBenchmark"];
         auto& alone = results["oversamplerAloneBenchmark"];
         std::printf ("\nstereo, %.0f Hz, %d-sample blocks (ns per host frame)\n", sampleRate, blockSize);
         std::printf ("%-6s %14s %16s %8s\n", "slot", "processBlock", "oversampler only", "ratio");
@@ -111,6 +142,13 @@ public:
             if (chain.count (slot) != 0 && alone.count (slot) != 0)
                 std::printf ("%-6s %14.1f %16.1f %8.2f\n", slotNames[slot], chain[slot], alone[slot],
                              chain[slot] / alone[slot]);
+
+        std::printf ("\ntrims changing every block (gliding) against steady trims\n");
+        std::printf ("%-6s %14s %14s %8s\n", "slot", "gliding", "steady", "ratio");
+        for (int slot = 0; slot < 5; ++slot)
+            if (chain.count (slot) != 0 && gliding.count (slot) != 0)
+                std::printf ("%-6s %14.1f %14.1f %8.2f\n", slotNames[slot], gliding[slot], chain[slot],
+                             gliding[slot] / chain[slot]);
     }
 
 private:

@@ -609,6 +609,9 @@ TEST (Realtime, NoAllocationOrLockWhileProcessing)
             setPlain (*p, "power", step.power);
             for (int repeat = 0; repeat < 3; ++repeat, ++block)
             {
+                // Trims moving under automation: most blocks glide.
+                setPlain (*p, "input", (float) (block % 9) * 3.0f - 12.0f);
+                setPlain (*p, "output", (float) (block % 4) * -2.5f);
                 fillSine (buffer, 440.0, 44100.0, 0.7f, block * 256);
                 ScopedAllocationCounter counter;
                 if (block % 7 == 3)
