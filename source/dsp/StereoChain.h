@@ -287,9 +287,8 @@ struct ChannelPairKernel
         // A lane at rest gets spans of 0, and its values stay exactly `to`.
         const TrimDependents& fl = l.trims.remaining > 0 ? l.trims.from : tl;
         const TrimDependents& fr = r.trims.remaining > 0 ? r.trims.from : tr;
-        const auto span = [] (float from, float to) TUBE_INLINE_LAMBDA { return to - from; };
         const auto spans = [&] (float TrimDependents::*value) TUBE_INLINE_LAMBDA
-        { return pair (span (fl.*value, tl.*value), span (fr.*value, tr.*value)); };
+        { return pair (tl.*value - fl.*value, tr.*value - fr.*value); };
         s.spans = { spans (&TrimDependents::inputGain),   spans (&TrimDependents::inputDriveFactor),
                     spans (&TrimDependents::triode1Gain), spans (&TrimDependents::triode1Blend),
                     spans (&TrimDependents::triode2Gain), spans (&TrimDependents::triode2Blend),
