@@ -28,31 +28,10 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, dist (rng));
 }
 
-void processBlockBenchmark (benchmark::State& state)
-{
-    const int slot = (int) state.range (0);
-    TavoSchematicPluginAudioProcessor processor;
-    auto* choice = processor.parameterState.getParameter ("oversampling");
-    choice->setValueNotifyingHost (choice->convertTo0to1 ((float) slot));
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
-    fillNoise (source);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel (slotNames[slot]);
-}
-
-// The same with both trims moving before every block, as under host automation: every block
-// then glides. The raw values are written the way the parameter objects would write them.
-void processBlockGlidingBenchmark (benchmark::State& state)
+// processBlock at one slot; with automateTrims, both trims move before every block, as under
+// host automation, so that every block glides (the raw values are written the way the
+// parameter objects write them).
+void runProcessBlock (benchmark::State& state, bool automateTrims)
 {
     const int slot = (int) state.range (0);
     TavoSchematicPluginAudioProcessor processor;
@@ -67,9 +46,12 @@ void processBlockGlidingBenchmark (benchmark::State& state)
     int block = 0;
     for (auto _ : state)
     {
-        const float ride = (float) (block++ % 200) * 0.06f; // up 12 dB, then back down in one step
-        processor.inputParam->store (ride - 6.0f);
-        processor.outputParam->store (6.0f - ride);
+        if (automateTrims)
+        {
+            const float ride = (float) (block++ % 200) * 0.06f; // up 12 dB, then back down in one step
+            processor.inputParam->store (ride - 6.0f);
+            processor.outputParam->store (6.0f - ride);
+        }
         buffer.makeCopyOf (source, true);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -77,6 +59,9 @@ void processBlockGlidingBenchmark (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
     state.SetLabel (slotNames[slot]);
 }
+
+void processBlockBenchmark (benchmark::State& state) { runProcessBlock (state, false); }
+void processBlockGlidingBenchmark (benchmark::State& state) { runProcessBlock (state, true); }
 
 void oversamplerAloneBenchmark (benchmark::State& state)
 {
