@@ -86,6 +86,8 @@ public:
     std::array<bool, numOversamplingChoices> engineReady {};
     // Tests set this (before prepareToPlay) to run the audio through JUCE's oversamplers.
     bool useJuceOversamplers = false;
+    // The engine the selected slot runs in, or null where JUCE's oversampler runs it.
+    tube::HalfBandOversampler* currentEngine() noexcept;
     int32_t currentOversamplingIndex = 2;
     uint64_t numProcessingChannels = 2;
     double currentSampleRate = 44100.0;
@@ -125,7 +127,6 @@ private:
     tube::ChannelSettings readChannelSettings() const noexcept;
     int wantedOversamplingIndex() const noexcept;
     juce::dsp::Oversampling<float>* currentOversampler() const noexcept;
-    tube::HalfBandOversampler* currentEngine() noexcept;
     void resetOversampler (int slot) noexcept;
     void processOversampled (float* const* channels, int numChannels, int numSamples);
     void runChain (float* const* oversampled, int numChannels, int numSamples) noexcept;
