@@ -1,11 +1,5 @@
 #include "HalfBandOversampler.h"
 
-#if defined(__GNUC__) && ! defined(__clang__)
- // GCC notes, where the wide lanes' templates are instantiated, that 32- and 64-byte
- // vectors would be passed differently without AVX; they are only ever inlined into the
- // functions compiled for it.
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 #include "HalfBandLanes.h"
 #include "HalfBandStage.h"
 
