@@ -86,7 +86,7 @@ struct HalfBandPipeline
             for (int ch = 0; ch < Channels; ++ch)
                 K::split (e.oversampled[(size_t) ch].data() + (size_t) offset * (size_t) e.factor,
                           top.downEven[(size_t) ch].data() + top.downSpan, top.downOdd[(size_t) ch].data() + top.downOddDelay,
-                          count, 1.0f);
+                          count);
         }
 
         for (int s = numStages - 1; s >= 0; --s)
@@ -116,7 +116,7 @@ struct HalfBandPipeline
                 auto& below = stages[(size_t) s - 1];
                 for (int ch = 0; ch < Channels; ++ch)
                     K::split (out[ch], below.downEven[(size_t) ch].data() + below.downSpan,
-                              below.downOdd[(size_t) ch].data() + below.downOddDelay, count / 2, 1.0f);
+                              below.downOdd[(size_t) ch].data() + below.downOddDelay, count / 2);
                 count /= 2;
             }
         }
@@ -265,12 +265,12 @@ void HalfBandOversampler::prepare (const std::vector<HalfBandStageFilters>& newS
         stage.downSpan = 2 * stage.filters.down.numTaps() - 1;
         stage.downOddDelay = stage.filters.down.numTaps();
 
-        // The up filter takes the stage's input; the down filter's even and odd inputs
-        // are as many, and the previous stage writes two per input it takes.
+        // Per chunk, the up filter takes the stage's input (the previous stage writes it
+        // there, two per sample it takes), and the down filter as many even and odd inputs.
         for (int ch = 0; ch < 2; ++ch)
         {
             const int used = ch < channels ? 1 : 0;
-            stage.upHistory[(size_t) ch].assign ((size_t) (used * (stage.upSpan + 2 * stageInput + slack)), 0.0f);
+            stage.upHistory[(size_t) ch].assign ((size_t) (used * (stage.upSpan + stageInput + slack)), 0.0f);
             stage.downEven[(size_t) ch].assign ((size_t) (used * (stage.downSpan + stageInput + slack)), 0.0f);
             stage.downOdd[(size_t) ch].assign ((size_t) (used * (stage.downOddDelay + stageInput + slack)), 0.0f);
         }

@@ -26,6 +26,8 @@
 // Histories are linear: the caller keeps the last inputs in front of each chunk's new
 // ones, so a stage reads plain consecutive memory and never wraps.
 
+#include "HalfBandLanes.h"
+
 #include <cstddef>
 
 #if defined(__clang__)
@@ -131,22 +133,21 @@ struct StageKernel
         }
     }
 
-    // Splits in[0 .. 2 count) into its even and odd samples, times scale.
-    static TUBE_INLINE void split (const float* in, float* even, float* odd, int count, float scale) noexcept
+    // Splits in[0 .. 2 count) into its even and odd samples.
+    static TUBE_INLINE void split (const float* in, float* even, float* odd, int count) noexcept
     {
-        const V s = V::broadcast (scale);
         int i = 0;
         for (; i + W <= count; i += W)
         {
             V e, o;
             V::deinterleave (in + 2 * i, e, o);
-            V::store (even + i, e * s);
-            V::store (odd + i, o * s);
+            V::store (even + i, e);
+            V::store (odd + i, o);
         }
         for (; i < count; ++i)
         {
-            even[i] = in[2 * i] * scale;
-            odd[i] = in[2 * i + 1] * scale;
+            even[i] = in[2 * i];
+            odd[i] = in[2 * i + 1];
         }
     }
 
