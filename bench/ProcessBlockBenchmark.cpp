@@ -1,6 +1,6 @@
-// processBlock cost per oversampling choice, against JUCE's oversampler alone with the same
-// stages (up and down, no chain) measured in the same run. The ratio is what matters on a
-// noisy machine: both figures move together.
+// processBlock cost per oversampling choice, and our oversampling engine alone, against
+// JUCE's oversampler alone with the same stages (up and down, no chain) measured in the
+// same run. The ratios are what matter on a noisy machine: the figures move together.
 //
 //   build/bench/TavoBenchmarks [--benchmark_filter=...]
 
@@ -86,11 +86,42 @@ void oversamplerAloneBenchmark (benchmark::State& state)
     state.SetLabel (slotNames[slot]);
 }
 
+// The engine processBlock runs, on its own: the same filters as JUCE's, up and down.
+void engineAloneBenchmark (benchmark::State& state)
+{
+    const int slot = (int) state.range (0);
+    const auto* design = TavoSchematicPluginAudioProcessor::engineDesignForIndex (slot);
+    if (design == nullptr)
+    {
+        state.SkipWithError ("the engine cannot run this slot");
+        return;
+    }
+    tube::HalfBandOversampler engine;
+    engine.prepare (design->stages, design->fractionalDelay, design->allpassCoefficient, 2, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        buffer.makeCopyOf (source, true);
+        engine.processUp (buffer.getArrayOfWritePointers(), 2, blockSize);
+        benchmark::DoNotOptimize (engine.getOversampled (0));
+        engine.processDown (buffer.getArrayOfWritePointers(), 2, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetLabel (slotNames[slot]);
+}
+
 BENCHMARK (processBlockBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockGlidingBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oversamplerAloneBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineAloneBenchmark)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
-// Collects ns per host frame of both families and prints their ratio after the run.
+// Collects ns per host frame of the three families and prints the ratios to JUCE's
+// oversampler after the run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -108,7 +139,7 @@ public:
                 continue;
             const auto family = name.substr (0, slash);
             if (family != "processBlockBenchmark" && family != "processBlockGlidingBenchmark"
-                && family != "oversamplerAloneBenchmark")
+                && family != "oversamplerAloneBenchmark" && family != "engineAloneBenchmark")
                 continue;
             const int slot = std::stoi (name.substr (slash + 1));
             results[family][slot] = nsPerFrame;
@@ -121,12 +152,27 @@ public:
         auto& chain = results["processBlockBenchmark"];
         auto& gliding = results["processBlockGlidingBenchmark"];
         auto& alone = results["oversamplerAloneBenchmark"];
-        std::printf ("\nstereo, %.0f Hz, %d-sample blocks (ns per host frame)\n", sampleRate, blockSize);
-        std::printf ("%-6s %14s %16s %8s\n", "slot", "processBlock", "oversampler only", "ratio");
+        auto& engine = results["engineAloneBenchmark"];
+        const auto cell = [] (std::map<int, double>& family, int slot, double juce, bool ratio) {
+            if (family.count (slot) == 0)
+                return std::string ("-");
+            char text[32];
+            std::snprintf (text, sizeof text, "%.*f", ratio ? 2 : 1, ratio ? family[slot] / juce : family[slot]);
+            return std::string (text);
+        };
+        std::printf ("\nstereo, %.0f Hz, %d-sample blocks (ns per host frame; ratios to JUCE's oversampler alone)\n",
+                     sampleRate, blockSize);
+        std::printf ("%-6s %14s %12s %12s %18s %14s\n", "slot", "JUCE alone", "processBlock", "engine alone",
+                     "processBlock/JUCE", "engine/JUCE");
         for (int slot = 0; slot < 5; ++slot)
-            if (chain.count (slot) != 0 && alone.count (slot) != 0)
-                std::printf ("%-6s %14.1f %16.1f %8.2f\n", slotNames[slot], chain[slot], alone[slot],
-                             chain[slot] / alone[slot]);
+        {
+            if (alone.count (slot) == 0)
+                continue;
+            const double juce = alone[slot];
+            std::printf ("%-6s %14.1f %12s %12s %18s %14s\n", slotNames[slot], juce, cell (chain, slot, juce, false).c_str(),
+                         cell (engine, slot, juce, false).c_str(), cell (chain, slot, juce, true).c_str(),
+                         cell (engine, slot, juce, true).c_str());
+        }
 
         std::printf ("\ntrims changing every block (gliding) against steady trims\n");
         std::printf ("%-6s %14s %14s %8s\n", "slot", "gliding", "steady", "ratio");

@@ -233,29 +233,87 @@ int TavoSchematicPluginAudioProcessor::oversamplingFactorForIndex (int index) no
     return 1 << juce::jlimit (1, 4, index);
 }
 
-std::unique_ptr<juce::dsp::Oversampling<float>>
-    TavoSchematicPluginAudioProcessor::createOversamplerForIndex (int index, size_t numChannels)
+void TavoSchematicPluginAudioProcessor::addOversamplingStage (juce::dsp::Oversampling<float>& oversampler, int stage)
 {
     using Oversampling = juce::dsp::Oversampling<float>;
 
-    auto oversampler = std::make_unique<Oversampling> (numChannels);
-    oversampler->clearOversamplingStages();
-    oversampler->setUsingIntegerLatency (true);
-
-    // The first stage sits next to the host rate and carries the steepest filters. Its
-    // down-sampling transition width is the float one step above 0.042; saved projects
-    // were measured with exactly that filter, so keep the literal bit pattern.
-    const float firstStageDownWidth = std::nextafter (0.042f, 1.0f);
-    oversampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
-                                       0.033f, -120.0f, firstStageDownWidth, -112.0f);
+    if (stage == 0)
+    {
+        // The first stage sits next to the host rate and carries the steepest filters. Its
+        // down-sampling transition width is the float one step above 0.042; saved projects
+        // were measured with exactly that filter, so keep the literal bit pattern.
+        const float firstStageDownWidth = std::nextafter (0.042f, 1.0f);
+        oversampler.addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
+                                          0.033f, -120.0f, firstStageDownWidth, -112.0f);
+        return;
+    }
 
     // Later stages run at ever higher rates where the images fall far outside the audio
     // band, so each one relaxes the attenuation by 8 dB.
-    for (int k = 1; k <= index - 1; ++k)
-        oversampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
-                                           0.051f, (float) (8 * k - 120), 0.063f, (float) (8 * k - 112));
+    oversampler.addOversamplingStage (Oversampling::filterHalfBandFIREquiripple,
+                                      0.051f, (float) (8 * stage - 120), 0.063f, (float) (8 * stage - 112));
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>>
+    TavoSchematicPluginAudioProcessor::createOversamplerForIndex (int index, size_t numChannels)
+{
+    auto oversampler = std::make_unique<juce::dsp::Oversampling<float>> (numChannels);
+    oversampler->clearOversamplingStages();
+    oversampler->setUsingIntegerLatency (true);
+
+    // "OFF" and 2x have the one first stage; each further slot adds one.
+    const int numStages = std::max (1, index);
+    for (int stage = 0; stage < numStages; ++stage)
+        addOversamplingStage (*oversampler, stage);
 
     return oversampler;
+}
+
+const tavo::HalfBandDesign* TavoSchematicPluginAudioProcessor::engineDesignForIndex (int index)
+{
+    struct Designs
+    {
+        std::array<tavo::HalfBandDesign, numOversamplingChoices> designs;
+        std::array<bool, numOversamplingChoices> valid {};
+    };
+
+    static const auto table = [] {
+        Designs d;
+
+        // Each stage's filters, measured on an oversampler that has only that stage.
+        constexpr int maxStages = numOversamplingChoices - 1;
+        std::array<tube::HalfBandStageFilters, maxStages> stageFilters;
+        std::array<bool, maxStages> measured {};
+        for (int stage = 0; stage < maxStages; ++stage)
+        {
+            juce::dsp::Oversampling<float> probe (1);
+            probe.clearOversamplingStages();
+            addOversamplingStage (probe, stage);
+            probe.initProcessing (1024);
+            measured[(size_t) stage] = tavo::measureHalfBandStage (probe, stageFilters[(size_t) stage]);
+        }
+
+        for (int slot = 0; slot < numOversamplingChoices; ++slot)
+        {
+            auto& design = d.designs[(size_t) slot];
+            const int numStages = std::max (1, slot);
+            bool ok = true;
+            for (int stage = 0; stage < numStages; ++stage)
+            {
+                ok = ok && measured[(size_t) stage];
+                design.stages.push_back (stageFilters[(size_t) stage]);
+            }
+
+            auto oversampler = createOversamplerForIndex (slot, 1);
+            oversampler->initProcessing (1);
+            d.valid[(size_t) slot] = ok && tavo::completeHalfBandDesign (*oversampler, design);
+            jassert (d.valid[(size_t) slot]); // JUCE's stages are no longer half-band FIRs
+        }
+        return d;
+    }();
+
+    const int slot = juce::jlimit (0, numOversamplingChoices - 1, index);
+    return table.valid[(size_t) slot] ? &table.designs[(size_t) slot] : nullptr;
 }
 
 int TavoSchematicPluginAudioProcessor::latencyForIndex (int index)
@@ -283,6 +341,22 @@ int TavoSchematicPluginAudioProcessor::wantedOversamplingIndex() const noexcept
 juce::dsp::Oversampling<float>* TavoSchematicPluginAudioProcessor::currentOversampler() const noexcept
 {
     return oversamplers[(size_t) juce::jlimit (0, numOversamplingChoices - 1, (int) currentOversamplingIndex)].get();
+}
+
+tube::HalfBandOversampler* TavoSchematicPluginAudioProcessor::currentEngine() noexcept
+{
+    const auto slot = (size_t) juce::jlimit (0, numOversamplingChoices - 1, (int) currentOversamplingIndex);
+    return engineReady[slot] && ! useJuceOversamplers ? &engines[slot] : nullptr;
+}
+
+void TavoSchematicPluginAudioProcessor::resetOversampler (int slot) noexcept
+{
+    if (! juce::isPositiveAndBelow (slot, numOversamplingChoices))
+        return;
+    if (auto* oversampler = oversamplers[(size_t) slot].get())
+        oversampler->reset();
+    if (engineReady[(size_t) slot])
+        engines[(size_t) slot].reset();
 }
 
 bool TavoSchematicPluginAudioProcessor::tryReportLatency (int samples) noexcept
@@ -317,7 +391,7 @@ void TavoSchematicPluginAudioProcessor::updateOversamplingChoice()
         // Before the first prepareToPlay no oversampler exists yet; nothing can run then.
         if (auto* oversampler = oversamplers[(size_t) wanted].get())
         {
-            oversampler->reset();
+            resetOversampler (wanted);
             processingLatency = juce::roundToInt (oversampler->getLatencyInSamples());
             latencyReportPending = true;
         }
@@ -345,6 +419,12 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     {
         oversamplers[(size_t) slot] = createOversamplerForIndex (slot, (size_t) numProcessingChannels);
         oversamplers[(size_t) slot]->initProcessing ((size_t) maxBlockSize);
+
+        const auto* design = engineDesignForIndex (slot);
+        engineReady[(size_t) slot] = design != nullptr;
+        if (design != nullptr)
+            engines[(size_t) slot].prepare (design->stages, design->fractionalDelay, design->allpassCoefficient,
+                                            (int) numProcessingChannels, maxBlockSize);
     }
 
     currentOversamplingIndex = -1;
@@ -382,9 +462,8 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
 
 void TavoSchematicPluginAudioProcessor::releaseResources()
 {
-    for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+    for (int slot = 0; slot < numOversamplingChoices; ++slot)
+        resetOversampler (slot);
 
     for (auto& model : channelModels)
         model.reset();
@@ -425,6 +504,21 @@ void TavoSchematicPluginAudioProcessor::updateLevels (float inL, float inR, floa
     outputLevelRight.store (0.8f * outputLevelRight.load() + 0.2f * outR);
 }
 
+void TavoSchematicPluginAudioProcessor::runChain (float* const* oversampled, int numChannels, int numSamples) noexcept
+{
+    // Near full-scale float input can overflow the up-sampling filters to infinity,
+    // and an infinity in a recursive filter turns into NaN for good. Keep the chain's
+    // input finite; ordinary signals are far inside the limit and pass untouched.
+    for (int ch = 0; ch < numChannels; ++ch)
+        keepWithinChainRange (oversampled[ch], (size_t) numSamples);
+
+    // Both channels' chains run together in one kernel, which gives exactly what
+    // ChannelModel::processSample would, sample by sample, channel 0 then 1.
+    float* channelData[2] = { oversampled[0], numChannels > 1 ? oversampled[1] : nullptr };
+    tube::ChannelModel* models[2] = { &channelModels[0], &channelModels[1] };
+    tube::processChannelBlock (models, channelData, numChannels, numSamples);
+}
+
 void TavoSchematicPluginAudioProcessor::processOversampled (float* const* channels, int numChannels, int numSamples)
 {
     auto* oversampler = currentOversampler();
@@ -436,31 +530,30 @@ void TavoSchematicPluginAudioProcessor::processOversampled (float* const* channe
     // the same samples as one long block would: every state carries over between chunks.
     const int chunkSize = std::max (1, (int) maxBlockSize);
     const int wrappedChannels = std::min (numChannels, (int) numProcessingChannels);
+    auto* engine = currentEngine();
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int length = std::min (chunkSize, numSamples - start);
-        auto block = juce::dsp::AudioBlock<float> (channels, (size_t) wrappedChannels, (size_t) start, (size_t) length);
 
-        auto upsampled = oversampler->processSamplesUp (block);
-        const auto upsampledLength = upsampled.getNumSamples();
-
-        if (upsampledLength > 0)
+        if (engine != nullptr)
         {
-            // Near full-scale float input can overflow the up-sampling filters to infinity,
-            // and an infinity in a recursive filter turns into NaN for good. Keep the chain's
-            // input finite; ordinary signals are far inside the limit and pass untouched.
-            for (int ch = 0; ch < wrappedChannels; ++ch)
-                keepWithinChainRange (upsampled.getChannelPointer ((size_t) ch), upsampledLength);
-
-            // Both channels' chains run together in one kernel, which gives exactly what
-            // ChannelModel::processSample would, sample by sample, channel 0 then 1.
-            float* channelData[2] = { upsampled.getChannelPointer (0),
-                                      wrappedChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
-            tube::ChannelModel* models[2] = { &channelModels[0], &channelModels[1] };
-            tube::processChannelBlock (models, channelData, wrappedChannels, (int) upsampledLength);
+            float* chunk[2] = { channels[0] + start, wrappedChannels > 1 ? channels[1] + start : nullptr };
+            engine->processUp (chunk, wrappedChannels, length);
+            float* oversampled[2] = { engine->getOversampled (0), wrappedChannels > 1 ? engine->getOversampled (1) : nullptr };
+            runChain (oversampled, wrappedChannels, length * engine->getFactor());
+            engine->processDown (chunk, wrappedChannels, length);
+            continue;
         }
 
+        auto block = juce::dsp::AudioBlock<float> (channels, (size_t) wrappedChannels, (size_t) start, (size_t) length);
+        auto upsampled = oversampler->processSamplesUp (block);
+        if (upsampled.getNumSamples() > 0)
+        {
+            float* oversampled[2] = { upsampled.getChannelPointer (0),
+                                      wrappedChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+            runChain (oversampled, wrappedChannels, (int) upsampled.getNumSamples());
+        }
         oversampler->processSamplesDown (block);
     }
 }
@@ -586,8 +679,7 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 
     if (restartPending)
     {
-        if (auto* oversampler = currentOversampler())
-            oversampler->reset();
+        resetOversampler (currentOversamplingIndex);
         for (auto& model : channelModels)
             model.reset();
         primeSignalPath (c);

@@ -10,9 +10,16 @@
 
 #include "dsp/ChannelModel.h"
 #include "dsp/DryDelay.h"
+#include "dsp/HalfBandOversampler.h"
+#include "JuceHalfBandFilters.h"
 
 // The processor the host creates: parameters, saved state, the five oversamplers and the
 // block pipeline that runs both channel models inside the selected oversampler.
+//
+// The oversamplers are JUCE's; they define the filters, the latency and the reference
+// behaviour. The audio runs through an engine of our own (dsp/HalfBandOversampler.h) that
+// applies the very filters measured from them, several times faster and with the same
+// bits; the JUCE objects stay prepared as the yardstick the tests hold it against.
 class TavoSchematicPluginAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -54,6 +61,14 @@ public:
     void updateOversamplingChoice();
     static std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex (int index, size_t numChannels);
 
+    // Stage `stage` (0 next to the host rate) of every slot's oversampler, added to one.
+    static void addOversamplingStage (juce::dsp::Oversampling<float>& oversampler, int stage);
+
+    // What the engine runs for a slot: the filters and delay of createOversamplerForIndex,
+    // measured once per process. Null if the engine cannot run them (the slot then runs
+    // in JUCE's oversampler).
+    static const tavo::HalfBandDesign* engineDesignForIndex (int index);
+
     // Oversampling factor of a slot: "OFF" shares the single 2x stage of "2x".
     static int oversamplingFactorForIndex (int index) noexcept;
 
@@ -67,6 +82,12 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
+    std::array<tube::HalfBandOversampler, numOversamplingChoices> engines;
+    std::array<bool, numOversamplingChoices> engineReady {};
+    // Tests set this (before prepareToPlay) to run the audio through JUCE's oversamplers.
+    bool useJuceOversamplers = false;
+    // The engine the selected slot runs in, or null where JUCE's oversampler runs it.
+    tube::HalfBandOversampler* currentEngine() noexcept;
     int32_t currentOversamplingIndex = 2;
     uint64_t numProcessingChannels = 2;
     double currentSampleRate = 44100.0;
@@ -106,7 +127,9 @@ private:
     tube::ChannelSettings readChannelSettings() const noexcept;
     int wantedOversamplingIndex() const noexcept;
     juce::dsp::Oversampling<float>* currentOversampler() const noexcept;
+    void resetOversampler (int slot) noexcept;
     void processOversampled (float* const* channels, int numChannels, int numSamples);
+    void runChain (float* const* oversampled, int numChannels, int numSamples) noexcept;
     void primeSignalPath (int numChannels);
     void updateLevels (float inL, float inR, float outL, float outR) noexcept;
 

@@ -619,6 +619,7 @@ TEST (Realtime, NoAllocationOrLockWhileProcessing)
                 else
                     p->processBlock (buffer, midi);
                 const auto v = counter.violations();
+                ASSERT_NE (p->currentEngine(), nullptr) << "the oversampling engine, not JUCE's, ran the block";
                 ASSERT_EQ (v.allocations, 0) << "channels " << channels << " block " << block;
                 ASSERT_EQ (v.locks, 0) << "channels " << channels << " block " << block;
             }
