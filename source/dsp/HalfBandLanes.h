@@ -16,24 +16,12 @@
 // Nothing may fuse a multiply and an add: the build passes -ffp-contract=off and clang
 // also gets the pragma below.
 
+#include "ForceInline.h"
+
 #include <cstring>
 
 #if defined(__clang__)
  #pragma clang fp contract(off)
-#endif
-
-// (The same spelling as SimdLanes.h, which may come first.)
-#if ! defined(TUBE_INLINE)
- #if defined(__GNUC__)
-  #define TUBE_INLINE inline __attribute__ ((always_inline))
-  #define TUBE_INLINE_LAMBDA __attribute__ ((always_inline))
- #elif defined(_MSC_VER)
-  #define TUBE_INLINE __forceinline
-  #define TUBE_INLINE_LAMBDA
- #else
-  #define TUBE_INLINE inline
-  #define TUBE_INLINE_LAMBDA
- #endif
 #endif
 
 #if defined(__GNUC__) && ! defined(TUBE_SIMD_FORCE_SCALAR)

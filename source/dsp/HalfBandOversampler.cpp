@@ -229,10 +229,28 @@ namespace
     }
 #endif
 
-    // The variant that runs: the one asked for if the processor has it, else native.
-    KernelVariant runnable (KernelVariant v) noexcept
+    // The compiled pair of a variant: the one asked for if the processor has it, else native.
+    struct Kernels
     {
-        return kernelVariantAvailable (v) ? v : KernelVariant::native;
+        void (*up) (HalfBandOversampler&, const float* const*, int, int) noexcept;
+        void (*down) (HalfBandOversampler&, float* const*, int, int) noexcept;
+    };
+
+    Kernels kernelsFor (KernelVariant v) noexcept
+    {
+        switch (kernelVariantAvailable (v) ? v : KernelVariant::native)
+        {
+            case KernelVariant::scalarLanes: return { upScalar, downScalar };
+#if TUBE_HALFBAND_X86
+            case KernelVariant::avx2: return { upAvx2, downAvx2 };
+            case KernelVariant::avx512: return { upAvx512, downAvx512 };
+#else
+            case KernelVariant::avx2:
+            case KernelVariant::avx512:
+#endif
+            case KernelVariant::native: break;
+        }
+        return { upNative, downNative };
     }
 } // namespace
 
@@ -305,19 +323,7 @@ void HalfBandOversampler::processUp (const float* const* input, int numChannels,
     if (numChannels <= 0 || numSamples <= 0 || stages.empty())
         return;
 
-    switch (runnable (variant))
-    {
-        case KernelVariant::scalarLanes: upScalar (*this, input, numChannels, numSamples); return;
-#if TUBE_HALFBAND_X86
-        case KernelVariant::avx2: upAvx2 (*this, input, numChannels, numSamples); return;
-        case KernelVariant::avx512: upAvx512 (*this, input, numChannels, numSamples); return;
-#else
-        case KernelVariant::avx2:
-        case KernelVariant::avx512:
-#endif
-        case KernelVariant::native: break;
-    }
-    upNative (*this, input, numChannels, numSamples);
+    kernelsFor (variant).up (*this, input, numChannels, numSamples);
 }
 
 void HalfBandOversampler::processDown (float* const* output, int numChannels, int numSamples) noexcept
@@ -327,19 +333,7 @@ void HalfBandOversampler::processDown (float* const* output, int numChannels, in
     if (numChannels <= 0 || numSamples <= 0 || stages.empty())
         return;
 
-    switch (runnable (variant))
-    {
-        case KernelVariant::scalarLanes: downScalar (*this, output, numChannels, numSamples); return;
-#if TUBE_HALFBAND_X86
-        case KernelVariant::avx2: downAvx2 (*this, output, numChannels, numSamples); return;
-        case KernelVariant::avx512: downAvx512 (*this, output, numChannels, numSamples); return;
-#else
-        case KernelVariant::avx2:
-        case KernelVariant::avx512:
-#endif
-        case KernelVariant::native: break;
-    }
-    downNative (*this, output, numChannels, numSamples);
+    kernelsFor (variant).down (*this, output, numChannels, numSamples);
 }
 
 } // namespace tube

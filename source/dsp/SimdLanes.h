@@ -24,6 +24,8 @@
 // std::min/std::max, because the native min/max instructions disagree with the
 // standard library (and with each other) about which operand a NaN returns.
 
+#include "ForceInline.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -41,20 +43,6 @@
  #pragma clang fp contract(off)
 #endif
 
-// The kernel built on these types is compiled once per instruction set, each time
-// entirely inside one function that carries that instruction set's target attribute.
-// Everything it uses must therefore be inlined into that function, which some
-// compilers' inliners do not promise on their own: TUBE_INLINE insists.
-#if defined(__GNUC__)
- #define TUBE_INLINE inline __attribute__ ((always_inline))
- #define TUBE_INLINE_LAMBDA __attribute__ ((always_inline))
-#elif defined(_MSC_VER)
- #define TUBE_INLINE __forceinline
- #define TUBE_INLINE_LAMBDA
-#else
- #define TUBE_INLINE inline
- #define TUBE_INLINE_LAMBDA
-#endif
 
 // The lane comparisons are exact IEEE comparisons by design: equal() is the compare
 // instruction, and `d == d` on d = x - x is the finiteness test (false for infinities and
