@@ -19,9 +19,10 @@
 //     operations that way, in four lanes.
 //   - The tangents have no state at all; they run in passes of their own, as many at a
 //     time as the instruction set allows, phase by phase over batches of vectors.
-//   - Everything that depends only on the block's settings (trim gains, drive
-//     factors, slew limits, blend amounts, 1 - c of the low-passes) is worked out once
-//     per call, with the same float operations the per-sample model uses. While the
+//   - Everything that depends only on the block's settings (slew limits, 1 - c of the
+//     low-passes) is worked out once per call, with the same float operations the
+//     per-sample model uses; the trim gains, drive factors and blend amounts come from
+//     the model's TrimDependents, which its design step works out. While the
 //     trims glide (TrimGlide), the chunk's fractions still to go are worked out once,
 //     and each pass moves its trim-dependent values along with them, sample by sample;
 //     chunks at rest run the same passes without that step.
