@@ -89,17 +89,14 @@ template <int N> struct VectorTypes;
 template <> struct VectorTypes<4>
 {
     using Vec = float __attribute__ ((vector_size (16)));
-    using Unaligned = float __attribute__ ((vector_size (16), aligned (4)));
 };
 template <> struct VectorTypes<8>
 {
     using Vec = float __attribute__ ((vector_size (32)));
-    using Unaligned = float __attribute__ ((vector_size (32), aligned (4)));
 };
 template <> struct VectorTypes<16>
 {
     using Vec = float __attribute__ ((vector_size (64)));
-    using Unaligned = float __attribute__ ((vector_size (64), aligned (4)));
 };
 
 template <int N>
@@ -108,11 +105,19 @@ struct Lanes
     static constexpr int width = N;
     static constexpr int unroll = 4;
     using Vec = typename VectorTypes<N>::Vec;
-    using VecUnaligned = typename VectorTypes<N>::Unaligned;
     Vec v;
 
-    static TUBE_INLINE Lanes load (const float* p) noexcept { return { *reinterpret_cast<const VecUnaligned*> (p) }; }
-    static TUBE_INLINE void store (float* p, Lanes a) noexcept { *reinterpret_cast<VecUnaligned*> (p) = a.v; }
+    // Unaligned loads and stores. Spelled as copies of the bytes: clang keeps the vector's
+    // own alignment on a pointer cast to an under-aligned vector type, and any alignment
+    // assumption would be wrong here. Both compilers turn the copy into one unaligned
+    // vector load or store.
+    static TUBE_INLINE Lanes load (const float* p) noexcept
+    {
+        Lanes r;
+        std::memcpy (&r.v, p, sizeof (Vec));
+        return r;
+    }
+    static TUBE_INLINE void store (float* p, Lanes a) noexcept { std::memcpy (p, &a.v, sizeof (Vec)); }
     static TUBE_INLINE Lanes broadcast (float x) noexcept
     {
         Lanes r;
