@@ -68,6 +68,27 @@ struct StageKernel
         }
     }
 
+    // The pair sums of outputs 0 .. count, U vectors at a time and then one at a time,
+    // each block handed to emit (acc, first output).
+    template <typename Emit>
+    static TUBE_INLINE void sweep (const float* const* history, int count, const float* taps, int numTaps, int span,
+                                   Emit& emit) noexcept
+    {
+        int i = 0;
+        for (; i + U * W <= count; i += U * W)
+        {
+            V acc[(std::size_t) Channels][(std::size_t) U];
+            pairSums<(std::size_t) U> (history, i, taps, numTaps, span, acc);
+            emit (acc, i);
+        }
+        for (; i < count; i += W)
+        {
+            V acc[(std::size_t) Channels][1];
+            pairSums<1> (history, i, taps, numTaps, span, acc);
+            emit (acc, i);
+        }
+    }
+
     // history[ch][t] holds 2x[t - span], span = 2n + 1, for t < count + span (and may be
     // read up to W - 1 samples further). Writes out[ch][0 .. 2 count) (and up to 2W - 2
     // samples further), each output times outScale.
@@ -87,19 +108,7 @@ struct StageKernel
                 }
         };
 
-        int i = 0;
-        for (; i + U * W <= count; i += U * W)
-        {
-            V acc[(std::size_t) Channels][(std::size_t) U];
-            pairSums<(std::size_t) U> (history, i, taps, numTaps, span, acc);
-            emit (acc, i);
-        }
-        for (; i < count; i += W)
-        {
-            V acc[(std::size_t) Channels][1];
-            pairSums<1> (history, i, taps, numTaps, span, acc);
-            emit (acc, i);
-        }
+        sweep (history, count, taps, numTaps, span, emit);
     }
 
     // evenHistory[ch][t] holds u[2(t - span)], oddHistory[ch][t] holds u[2(t - n - 1) + 1],
@@ -118,19 +127,7 @@ struct StageKernel
                     V::store (out[ch] + i + u * W, acc[ch][u] + V::load (oddHistory[ch] + i + u * W) * c);
         };
 
-        int i = 0;
-        for (; i + U * W <= count; i += U * W)
-        {
-            V acc[(std::size_t) Channels][(std::size_t) U];
-            pairSums<(std::size_t) U> (evenHistory, i, taps, numTaps, span, acc);
-            emit (acc, i);
-        }
-        for (; i < count; i += W)
-        {
-            V acc[(std::size_t) Channels][1];
-            pairSums<1> (evenHistory, i, taps, numTaps, span, acc);
-            emit (acc, i);
-        }
+        sweep (evenHistory, count, taps, numTaps, span, emit);
     }
 
     // Splits in[0 .. 2 count) into its even and odd samples.
