@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of drawing the plug-in window with the software renderer, in ms per frame:
 //   editorFullPaint/W          the whole window at width W (1536 x 244 and the opening 1224 x 194)
 //   editorFullPaintUncached/W  the same after every cached picture has been thrown away, as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processBlock cost per oversampling choice, and our oversampling engine alone, against
 // JUCE's oversampler alone with the same stages (up and down, no chain) measured in the
 // same run. The ratios are what matter on a noisy machine: the figures move together.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: build every plug-in format and the command-line renderer, install the
 # plug-ins into the user's plug-in folders and render a demo through the default settings.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures a clang build with AddressSanitizer + UndefinedBehaviorSanitizer and the
 # libFuzzer target (BUILD_DIR defaults to build-asan), or with ThreadSanitizer when
 # SANITIZER=thread (BUILD_DIR defaults to build-tsan).

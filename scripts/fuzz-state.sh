@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the saved-state loader with libFuzzer (clang, AddressSanitizer + UBSan).
 #   scripts/fuzz-state.sh [SECONDS]     default 60; 0 runs until stopped
 # Uses the sanitizer build in build-asan (built by scripts/test.sh, or here if missing).

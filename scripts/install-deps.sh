@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every package the build, the tests and CI need, from Debian's archive.
 # Idempotent: packages that are already present are skipped, so a second run is quick.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the whole test suite:
 #   1. the unit tests (GoogleTest via ctest) in a Release build,
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three kinds of thread a host brings, at once: the audio thread processing blocks, a
 // host thread saving/loading state, choosing the program and automating parameters, and
 // the message thread opening and closing the editor. Run under ThreadSanitizer in CI to

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for screen readers and the keyboard: what each control says, the Tab order, the
 // keys on each control with their host gestures, and the focus ring that only keyboard focus
 // shows.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded artwork and the helpers that draw it: decoded sizes and alpha, frame
 // selection, fitting, atlas rounding, the pivot cover, tracked text, and graphics state.
 

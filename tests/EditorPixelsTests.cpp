@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window draws its still parts from cached pictures and repaints only what the needles
 // cover. Neither may change a pixel: the renderings are compared with pictures of the window
 // as it was drawn before the caching (tests/editor-reference, made with tavo-editor-snapshot),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole window against reference pictures: every printed text of the faceplate and the
 // meters, the artwork and the vector fallback, pixel for pixel within a small tolerance. The
 // same references hold for every JUCE version the product builds against (7.0.5 and 8).

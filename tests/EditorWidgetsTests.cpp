@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware widgets: how the look-and-feel draws knobs, the switch and the power button
 // with every amount of artwork, and how the VU meter draws its faces and needle.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extreme host conditions: every sample rate a host may run at, awkward block sizes,
 // repeated preparation, degenerate buffers and hostile input. The output must stay finite,
 // recover once the input is sane again, and the audio thread must never allocate.

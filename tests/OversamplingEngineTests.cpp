@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processBlock with the oversampling engine against processBlock with JUCE's oversamplers
 // (useJuceOversamplers, the yardstick), over the host conditions that reach the
 // oversampling: every slot, sample rate, block pattern (single samples, odd sizes, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block pipeline as the host drives it: oversampler selection and latency, the power
 // crossfade, level values, mono handling, oversized blocks, non-finite input and the
 // real-time rules.

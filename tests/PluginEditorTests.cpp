@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in window: children and their placement, size rules, mouse gestures on the
 // controls, the power lamp, the meter timer, the painted faceplate and the editor's lifetime.
 

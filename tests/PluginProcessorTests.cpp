@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host-facing behaviour of the processor shell: identity, buses, parameters, saved state
 // and the factory program. The signal path has its own tests in PipelineTests.cpp.
 

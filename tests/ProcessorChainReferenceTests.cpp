@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processBlock against a reference pipeline assembled from the documented steps: the
 // oversampler of the selected slot, ChannelModel::processSample for every oversampled
 // sample (channel 0, then channel 1) and the way back down. The processor runs both

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trims under host automation: a change glides across the block instead of stepping at
 // its start, which would modulate the signal at the block rate (zipper noise). Measured the
 // way an engineer would hear it, as sidebands of a steady tone, and checked for the events

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The per-channel signal model of the tube rack: input trim, input saturation,

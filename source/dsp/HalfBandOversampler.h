@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The oversampling engine: a cascade of 2x half-band FIR stages, up and down, for one or

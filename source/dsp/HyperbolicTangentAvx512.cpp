@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lane form of hyperbolicTangent (HyperbolicTangent.h) on sixteen lanes, for the
 // stereo kernel's (StereoChain.h) variant for processors with AVX-512. It
 // performs, lane by lane, exactly the operations of tanhLanes::reduce, approximate,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // hyperbolicTangent on sixteen lanes, for the stereo kernel's AVX-512 variant (see the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "StateXmlCheck.h"
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the per-channel signal model: filter records, equaliser design and
 // the per-sample chain. The model uses the standard library only, so these tests
 // drive it sample by sample without any plug-in framework.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dry signal's delay line: exact delays, a delay that changes between blocks, in-place
 // use and reading back the input that came before a block.
 

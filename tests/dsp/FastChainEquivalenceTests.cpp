@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block kernel (processChannelBlock, every compiled variant) against the model's
 // own per-sample chain, ChannelModel::processSample, which stays the reference.
 //

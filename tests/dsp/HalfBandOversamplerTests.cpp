@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oversampling engine (HalfBandOversampler) against JUCE's oversampler with the same
 // stages, which stays the reference: the filters measured from it, the latency, and the
 // samples up, through a non-linear step and down again, for every slot and variant.

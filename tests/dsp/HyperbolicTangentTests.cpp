@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's hyperbolic tangent: its accuracy and ends, its agreement with the C
 // library's tanhf where that is the same classic algorithm, and the lane forms of
 // every kernel variant against the scalar form, bit for bit.

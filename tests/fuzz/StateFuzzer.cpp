@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as a saved state block. Loading must never crash, hang
 // or leak, every parameter must stay in its range, saving again must work, and a processed
 // block afterwards must be finite.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Driving Debian's Ardour 7 headless: session creation, Lua steps, audio, export.
 
 Ardour 7.3's Lua interpreter cannot import audio without its GUI, so the test audio is

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tavo Kesto as a host sees it: Ardour 7 renders, latency, presets, saved state, LV2 data.
 
 Usage: host_test.py --vst3 BUNDLE --lv2 BUNDLE --render TAVO_RENDER [--work DIR] [--keep]

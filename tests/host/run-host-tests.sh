@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Host test of Tavo Kesto in Ardour 7 (Debian's ardour7-lua, headless, dummy audio
 # backend) plus the LV2 bundle check.
 #

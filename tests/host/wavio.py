@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Minimal WAV reading and writing for the host test (standard library only).
 
 Reads PCM 16/24/32-bit and IEEE float 32/64-bit files, plain or WAVE_FORMAT_EXTENSIBLE,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gate in front of JUCE's XML parser: every state we write passes, and the shapes that
 // crashed or hung the parser under fuzzing are refused.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests that put the editor in a real window run under a bare virtual X server (xvfb-run),
 // where no window manager has created the atoms JUCE's X11 windows look up without creating
 // them (window type, state, allowed actions...). JUCE then sets a property under atom 0, and

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Small numpy/PIL helpers shared by the artwork scripts.
 
 Images are float32 arrays in 0..1, shape (h, w, 4) premultiplied=False, sRGB.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the embedded artwork set and optionally draws a contact sheet.
 
 usage: check_artwork.py [ARTWORK_DIR] [--contact-sheet PNG]

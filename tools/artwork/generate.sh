@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates every picture in resources/artwork from the scripts in this folder.
 #   tools/artwork/generate.sh            render everything (a few minutes)
 #   ARTWORK_FORCE=1 tools/artwork/generate.sh   also redo renders that look up to date

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the tools that tools/artwork/generate.sh uses to render the rack artwork.
 # They are not needed to build the plug-in. Idempotent: present packages are skipped.
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Paints the flat artwork with numpy + PIL: the lower rack panel, the two VU
 meter faces and the complete meter photograph.
 

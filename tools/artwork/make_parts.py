@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the POV-Ray renders into the finished 3D-part images:
 lamp-ring and pointer-knob frame strips, knob body, cap knob, large-knob
 highlight cut-out, the two switch levers and the pilot lamp.

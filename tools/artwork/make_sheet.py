@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Lays out the opaque parts sheet: rack parts on a dark rubber bench mat.
 
 usage: make_sheet.py BUILD_DIR OUT_DIR   (needs the renders and make_flat/make_parts outputs)

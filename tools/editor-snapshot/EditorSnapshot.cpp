@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the plug-in window off screen into a PNG.
 //
 //   tavo-editor-snapshot [options] -o out.png

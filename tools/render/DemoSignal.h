@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A short piece of music to hear the plug-in on without bringing audio of one's own:

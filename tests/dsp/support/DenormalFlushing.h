@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Flush-to-zero and denormals-are-zero for the lifetime of the object, as the audio

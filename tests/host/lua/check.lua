@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 Tavo Audio
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Session step: reopen a saved session, report what Ardour restored, and save it again.
 --   ardour7-lua check.lua SESSION_DIR SESSION_NAME VST3|LV2
 -- The driver exports before and after this step: the plug-in state has then gone through

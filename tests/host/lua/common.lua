@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 Tavo Audio
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Shared helpers for the Ardour session steps of the host test.
 --
 -- Every step runs in its own ardour7-lua process: Ardour 7.3 can hang when one process

@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 Tavo Audio
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Session step: what a user of Ardour sees of Tavo Kesto, on the track that setup.lua made.
 --   ardour7-lua inspect.lua SESSION_DIR SESSION_NAME VST3|LV2
 -- Reports the plug-in's listing, its host controls with ranges and defaults, its presets,

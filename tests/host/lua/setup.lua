@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: 2026 Tavo Audio
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Session step: put one track with Tavo Kesto into an empty session and save it.
 --   ardour7-lua setup.lua SESSION_DIR SESSION_NAME VST3|LV2 CHANNELS [input=DB] [output=DB]
 --                          [oversampling=INDEX] [power=0|1] [preset=LABEL] [strict=0|1]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline renderer, called in-process: alignment and length, pass-through, channel
 // layouts and formats, block-size independence, saved states, and clean failures.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the tavo-render program itself: what the in-process tests cannot see is the shell
 # around the render, i.e. exit codes, what goes to stdout and stderr, and Ctrl-C.
 #   command_line_test.sh TAVO_RENDER WORK_DIR

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Black bakelite pointer knob ("chickenhead") for the 64 x 64 frame strip.
 // frame_number 0 points at 150 degrees, 127 at 390 degrees (clockwise from 3 o'clock).
 #include "common.inc"

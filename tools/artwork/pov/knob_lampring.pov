@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trim knob with a ring of 21 amber pilot lamps, one frame of the 128-frame strip.
 // frame_number 0 points to 150 degrees (clockwise from 3 o'clock, about 8 o'clock),
 // frame 127 to 390 degrees (about 4 o'clock). Lamps up to the pointer are lit; the

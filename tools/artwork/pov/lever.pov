@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pointer-switch levers drawn pointing straight up; the rotation centre is the
 // image centre. 1 unit = 50 pixels of the final image.
 // Style 1: black bar knob with a cream line. Style 2: chrome bat lever on a black hub.

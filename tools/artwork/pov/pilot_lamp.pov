@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Amber jewel pilot lamp in a chrome bezel, lit. 1 unit = 40.5 pixels of the 81 x 81 image.
 #include "common.inc"
 // panel washer
