@@ -19,6 +19,8 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   # host validation (tests/host: python3 drives Ardour and compares the renders)
   lilv-utils sordi python3
+  # measurement sheet (scripts/measurements.sh): analysis and plots
+  python3-numpy python3-matplotlib
 )
 
 if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then

@@ -62,6 +62,13 @@ if [[ -x tests/host/run-host-tests.sh ]]; then
     run_headless tests/host/run-host-tests.sh "$BUILD_DIR"
 fi
 
+# ---- Measurement sheet: the figures of docs/measurements.md, recomputed from the Release
+# build's processor, must stay within their stated tolerances of the committed figures.json.
+stage "Measurement sheet check"
+measurements_started=$SECONDS
+BUILD_DIR=$BUILD_DIR JOBS=$JOBS ./scripts/measurements.sh --check
+echo "Measurement sheet stage: $((SECONDS - measurements_started)) s"
+
 # JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
 # test suite against the tested release and run the unit tests, so the sources keep working
 # on both versions. Only the benchmark and the tools the tests do not need are left out.
