@@ -37,7 +37,7 @@ ALIAS_TONES = [7001.0, 15001.0]
 ALIAS_INPUT_DB = 12.0
 RESPONSE_TRIMS = [0.0, 9.0, 18.0]
 RESPONSE_RATES = [48000.0, 96000.0]
-RESPONSE_PEAK_DBFS = -30.0
+RESPONSE_PEAK_DBFS = -40.0
 TRANSFER_TRIMS = [0.0, 9.0, 18.0]
 CROSSFADE_TONE = 200.0
 CROSSFADE_OFF_S, CROSSFADE_ON_S, CROSSFADE_END_S = 0.25, 0.5, 0.75
@@ -46,7 +46,8 @@ THDN_BAND = (20.0, 20000.0)
 # Tolerances of the CI check, by kind of figure (see tolerance()).
 TOLERANCE_TEXT = [
     ("latency", "exact"),
-    ("gains and levels (dB, dBFS): frequency response, level transfer, asymmetry", "±0.05 dB"),
+    ("gains and levels (dB, dBFS): frequency response, level transfer", "±0.05 dB"),
+    ("DC offset of the output", "±0.5 dB above −100 dBFS, ±6 dB below"),
     ("distortion and alias levels (dBc, THD, THD+N) above −100 dB", "±0.5 dB"),
     ("distortion and alias levels at or below −100 dB (close to the arithmetic floor)", "±6 dB"),
     ("crossfade length", "±0.05 ms; the output after the fade must equal the delayed input exactly"),
@@ -61,7 +62,7 @@ def tolerance(key, value):
         return 0.0
     if key.startswith("crossfade."):
         return 0.05 if key.endswith("_ms") else 0.0
-    if key.endswith("_dbc") or ".thd" in key or key.startswith("alias."):
+    if key.endswith("_dbc") or key.endswith("dc_dbfs") or ".thd" in key or key.startswith("alias."):
         return 0.5 if value > -100.0 else 6.0
     return 0.05
 
@@ -255,16 +256,17 @@ class Sheet:
                 y = frame(self.runner.output("transfer-%s-%g" % (trim_name(trim), level)), fs)
                 s = an.Spectrum(y, fs)
                 out = 10 * math.log10(s.component_power(HARMONIC_TONE) * 2.0)  # dBFS of the fundamental's peak
-                asym = an.db_amplitude(np.max(y) / -np.min(y))
                 dc = float(np.mean(y))
-                h = an.harmonics(s, HARMONIC_TONE, 3)
-                rows.append((level, out, float(asym), dc, h[1], h[2]))
+                floor = an.noise_floor_dbc(s, HARMONIC_TONE)
+                h2, h3 = (max(level_, floor) for level_ in an.harmonics(s, HARMONIC_TONE, 3)[1:])
+                rows.append((level, out, h2, h3, dc))
                 key = "transfer.%s.%+gdbfs." % (trim_name(trim), level)
                 self.figures[key + "out_dbfs"] = out
-                self.figures[key + "peak_asymmetry_db"] = float(asym)
+                self.figures[key + "h2_dbc"] = h2
+                self.figures[key + "h3_dbc"] = h3
+                self.figures[key + "dc_dbfs"] = float(an.db_amplitude(dc))
             self.data[("transfer", trim)] = rows
-        self.figures["transfer.max_abs_dc_dbfs"] = float(an.db_amplitude(max(
-            abs(row[3]) for trim in TRANSFER_TRIMS for row in self.data[("transfer", trim)])))
+
 
     def analyse_aliases(self):
         fs = 48000.0
@@ -306,17 +308,19 @@ class Sheet:
 # CPU cost from the benchmark
 
 def measure_cpu(bench):
+    """ns per host frame of processBlock for every choice: the fastest of five repetitions,
+    the one least disturbed by whatever else the machine runs."""
     with tempfile.NamedTemporaryFile(suffix=".json") as f:
-        subprocess.run([bench, "--benchmark_filter=^processBlockBenchmark/[0-4]$", "--benchmark_min_time=0.3",
-                        "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
-                        "--benchmark_out=" + f.name, "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([bench, "--benchmark_filter=^processBlockBenchmark/[0-4]$", "--benchmark_min_time=0.2",
+                        "--benchmark_repetitions=5", "--benchmark_out=" + f.name, "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         report = json.load(open(f.name))
     ns = {}
     for b in report["benchmarks"]:
-        if b.get("aggregate_name") == "median":
+        if b.get("run_type") == "iteration":
             slot = int(b["run_name"].split("/")[1])
-            ns[CHOICES[slot]] = b["real_time"] * 1000.0 / 512  # µs per 512-frame block -> ns per frame
+            value = b["cpu_time"] * 1000.0 / 512  # µs of CPU per 512-frame block -> ns per frame
+            ns[CHOICES[slot]] = min(ns.get(CHOICES[slot], value), value)
     cheapest = min(ns.values())
     context = report.get("context", {})
     return {c: ns[c] / cheapest for c in CHOICES}, {c: ns[c] for c in CHOICES}, context
@@ -342,8 +346,9 @@ def check(figures, committed_path):
             worst = (moved / tol, key)
         if moved > tol:
             failures.append("%s: %.4f, committed %.4f (moved %.4f, tolerance %.4g)" % (key, value, committed[key], moved, tol))
-    print("measurements: %d figures checked against %s; the closest to its tolerance: %s at %.0f%%"
-          % (checked, committed_path, worst[1] or "-", worst[0] * 100))
+    print("measurements: %d figures checked against %s; %s"
+          % (checked, committed_path, "largest move %.0f%% of its tolerance (%s)" % (worst[0] * 100, worst[1])
+             if worst[1] else "none moved"))
     for line in failures:
         print("  MOVED " + line)
     if failures:

@@ -30,6 +30,13 @@ def save(fig, folder, name):
     return "measurements/" + name
 
 
+def legend_row(fig, gridspec_row, handles, labels, ncol):
+    """A legend in an axis of its own (a row of the grid), so it never covers a curve."""
+    ax = fig.add_subplot(gridspec_row)
+    ax.axis("off")
+    ax.legend(handles, labels, loc="center", ncol=ncol, frameon=False)
+
+
 def hz_axis(ax, lo, hi):
     ax.set_xscale("log")
     ax.set_xlim(lo, hi)
@@ -39,8 +46,8 @@ def hz_axis(ax, lo, hi):
     ax.minorticks_off()
 
 
-def default_settings(sheet):
-    return sheet.runner.results["crossfade-wet"]["settings"]
+def db_text(value):
+    return "0 dB" if value == 0 else "%+g dB" % value
 
 
 def oversampling_of(sheet, name):
@@ -55,7 +62,7 @@ def plot_response(sheet, folder):
     for ax, rate in zip(axes, ms.RESPONSE_RATES):
         for colour, trim in zip(COLOURS, ms.RESPONSE_TRIMS):
             freqs, gain = sheet.data["response-%d-%s" % (rate, ms.trim_name(trim))]
-            ax.plot(freqs, gain, color=colour, lw=2, label="input %+g dB, output %+g dB" % (trim, -trim))
+            ax.plot(freqs, gain, color=colour, lw=2, label="input %s, output %s" % (db_text(trim), db_text(-trim)))
         hz_axis(ax, 10, 20000)
         ax.set_xlabel("frequency (Hz)")
         ax.set_title("%g kHz sample rate" % (rate / 1000))
@@ -92,9 +99,11 @@ def plot_harmonics(sheet, folder):
 
 def plot_thd(sheet, folder):
     fig, ax = plt.subplots(figsize=(12, 5.5), constrained_layout=True)
-    for colour, (nominal, freq) in zip(COLOURS, ms.THD_TONES.items()):
+    # 101 and 997 Hz nearly coincide: the lower tone is drawn wider, underneath.
+    for colour, width, (nominal, freq) in zip(COLOURS, (6, 2.2, 2.2), ms.THD_TONES.items()):
         rows = np.array(sheet.data[("thd", nominal)])
-        ax.plot(rows[:, 0], rows[:, 1], color=colour, lw=2.2, label="THD, %g Hz" % freq)
+        ax.plot(rows[:, 0], rows[:, 1], color=colour, lw=width, alpha=0.55 if width > 3 else 1,
+                label="THD, %g Hz" % freq)
         ax.plot(rows[:, 0], rows[:, 2], color=colour, lw=1.5, ls="--", label="THD+N, %g Hz" % freq)
     ax.set_xlabel("input trim (dB), tone at %g dBFS" % ms.REFERENCE_DBFS)
     ax.set_ylabel("THD, THD+N (dB re fundamental)")
@@ -113,25 +122,33 @@ def plot_transfer(sheet, folder):
     fig, (left, right) = plt.subplots(1, 2, figsize=(12, 5.2), constrained_layout=True)
     for colour, trim in zip(COLOURS, ms.TRANSFER_TRIMS):
         rows = np.array(sheet.data[("transfer", trim)], dtype=float)
-        left.plot(rows[:, 0], rows[:, 1], color=colour, lw=2.2, marker="o", ms=3, label="input trim %+g dB" % trim)
-        right.plot(rows[:, 0], rows[:, 2], color=colour, lw=2.2, marker="o", ms=3, label="input trim %+g dB" % trim)
+        label = "input trim %s" % db_text(trim)
+        left.plot(rows[:, 0], rows[:, 1], color=colour, lw=2.2, marker="o", ms=3, label=label)
+        right.plot(rows[:, 0], rows[:, 2], color=colour, lw=2.2, label="H2 (even), " + label)
+        right.plot(rows[:, 0], rows[:, 3], color=colour, lw=1.5, ls="--", label="H3 (odd), " + label)
     lo, hi = sheet.transfer_levels[0], sheet.transfer_levels[-1]
     left.plot([lo, hi], [lo, hi], color="grey", ls=":", lw=1.5, label="unity (out = in)")
     left.set_xlabel("input tone level (dBFS)")
     left.set_ylabel("output level of the fundamental (dBFS)")
     left.set_title("Level transfer")
-    left.legend(loc="upper left")
+    left.legend(loc="lower right")
     right.set_xlabel("input tone level (dBFS)")
-    right.set_ylabel("positive / negative output peak (dB)")
-    right.set_title("Waveform asymmetry")
-    right.legend(loc="upper left")
+    right.set_ylabel("harmonic re fundamental (dB)")
+    right.set_title("Asymmetry (H2) against symmetric saturation (H3)")
+    right.set_ylim(-120, 0)
+    right.legend(loc="lower right", fontsize=9, ncol=2)
     fig.suptitle("Static transfer, %g Hz tone, output trim 0 dB, 48 kHz, oversampling %s"
                  % (ms.HARMONIC_TONE, oversampling_of(sheet, "thd-1000-in+0")))
     return save(fig, folder, "transfer.png")
 
 
 def plot_alias_spectra(sheet, folder, freq):
-    fig, axes = plt.subplots(len(ms.CHOICES), 1, figsize=(12, 13), sharex=True, constrained_layout=True)
+    fig = plt.figure(figsize=(12, 13.5), constrained_layout=True)
+    grid = fig.add_gridspec(len(ms.CHOICES) + 1, 1, height_ratios=[0.25] + [1] * len(ms.CHOICES))
+    axes = [fig.add_subplot(grid[i + 1]) for i in range(len(ms.CHOICES))]
+    for ax in axes[:-1]:
+        ax.sharex(axes[-1])
+        ax.tick_params(labelbottom=False)
     for ax, choice in zip(axes, ms.CHOICES):
         s, lines, limit = sheet.data["alias-%s-%d" % (choice, freq)]
         level = an.db_power(s.power / s.component_power(freq) / s.enbw)
@@ -140,18 +157,19 @@ def plot_alias_spectra(sheet, folder, freq):
         ax.plot([f / 1000 for f in harm], [an.db_power(s.component_power(f) / s.component_power(freq)) for f in harm],
                 "o", color=COLOURS[2], ms=7, label="harmonics of the tone")
         if lines:
-            ax.plot([f / 1000 for f, _, _ in lines], [lv for _, lv, _ in lines], "x", color=COLOURS[3], ms=8, mew=2,
+            ax.plot([f / 1000 for f, _, _ in lines], [lv for _, lv, _ in lines], "x", color=COLOURS[3], ms=4, mew=1,
                     label="not a harmonic (alias)")
             f, lv, order = lines[0]
             ax.annotate("%.1f dB at %.0f Hz%s" % (lv, f, " (H%d folded)" % order if order else ""),
                         (f / 1000, lv), xytext=(8, 6), textcoords="offset points", color=COLOURS[3], fontsize=11)
-        ax.set_ylim(-200, 10)
+        ax.set_ylim(-200, 15)
         ax.set_yticks([0, -50, -100, -150, -200])
         ax.set_ylabel("dB re tone")
         worst = "worst alias %.1f dB" % lines[0][1] if lines else "no alias above %.0f dB" % limit
         ax.set_title("%s: %s, latency %d samples" % (choice, worst, sheet.figures["latency.%s" % choice]),
                      fontsize=12, loc="left")
-    axes[0].legend(loc="upper right", ncol=3, fontsize=10)
+    handles, labels = axes[0].get_legend_handles_labels()
+    legend_row(fig, grid[0], handles, labels, 3)
     axes[-1].set_xlabel("frequency (kHz)")
     axes[-1].set_xlim(0, 24)
     fig.suptitle("Aliasing: %g Hz tone at %g dBFS, input trim %+g dB, output 0 dB, 48 kHz"
@@ -163,14 +181,20 @@ def plot_tradeoff(sheet, folder):
     fig, axes = plt.subplots(1, 3, figsize=(12, 4.8), constrained_layout=True)
     x = np.arange(len(ms.CHOICES))
     f = sheet.figures
-    worst = [f["alias.%s.worst_dbc" % c] for c in ms.CHOICES]
+    per_tone = [[f["alias.%s.%d.worst_dbc" % (c, t)] for c in ms.CHOICES] for t in ms.ALIAS_TONES]
     latency = [f["latency.%s" % c] for c in ms.CHOICES]
     cpu = [f.get("cpu.%s.ratio" % c, np.nan) for c in ms.CHOICES]
-    bottom = -200
-    axes[0].bar(x, np.array(worst) - bottom, bottom=bottom, color=COLOURS[3])
+    bottom = -120
+    for i, (tone, values) in enumerate(zip(ms.ALIAS_TONES, per_tone)):
+        axes[0].bar(x + (i - 0.5) * 0.4, np.array(values) - bottom, 0.4, bottom=bottom,
+                    color=[COLOURS[1], COLOURS[3]][i], label="%g kHz tone" % round(tone / 1000))
+        for xi, v in zip(x, values):
+            axes[0].annotate("%.0f" % v, (xi + (i - 0.5) * 0.4, v), xytext=(0, 3), textcoords="offset points",
+                             ha="center", fontsize=9)
     axes[0].set_ylim(bottom, 0)
     axes[0].set_ylabel("loudest alias (dB re tone)")
-    axes[0].set_title("Worst alias, 7 and 15 kHz")
+    axes[0].set_title("Loudest alias")
+    axes[0].legend(loc="upper center", bbox_to_anchor=(0.5, -0.2), ncol=2, fontsize=10, frameon=False)
     axes[1].bar(x, latency, color=COLOURS[0])
     axes[1].set_ylabel("latency (samples)")
     axes[1].set_title("Latency")
@@ -179,11 +203,11 @@ def plot_tradeoff(sheet, folder):
     axes[2].bar(x, cpu, color=COLOURS[1])
     axes[2].set_ylabel("CPU time re cheapest choice (×)")
     axes[2].set_title("CPU cost")
-    for ax, values, fmt in ((axes[0], worst, "%.0f"), (axes[1], latency, "%d"), (axes[2], cpu, "%.1f×")):
+    for ax, values, fmt in ((axes[0], None, ""), (axes[1], latency, "%d"), (axes[2], cpu, "%.1f×")):
         ax.set_xticks(x)
         ax.set_xticklabels(ms.CHOICES)
         ax.set_xlabel("oversampling")
-        for xi, v in zip(x, values):
+        for xi, v in zip(x, values or []):
             if np.isfinite(v):
                 ax.annotate(fmt % v, (xi, v), xytext=(0, 3), textcoords="offset points", ha="center", fontsize=10)
     fig.suptitle("What each oversampling choice costs and buys (48 kHz; aliasing at input trim %+g dB)"
@@ -194,7 +218,9 @@ def plot_tradeoff(sheet, folder):
 def plot_crossfade(sheet, folder):
     out, wet, dry, start, end, off, on, result = sheet.data["crossfade"]
     fs = result["sampleRate"]
-    fig, axes = plt.subplots(2, 1, figsize=(12, 8), constrained_layout=True)
+    fig = plt.figure(figsize=(12, 8.5), constrained_layout=True)
+    grid = fig.add_gridspec(3, 1, height_ratios=[0.22, 1, 1])
+    axes = [fig.add_subplot(grid[1]), fig.add_subplot(grid[2])]
     ramp = int(round(ms_ramp_seconds() * fs))
     for ax, at, title in ((axes[0], off, "power switched off"), (axes[1], on, "power switched on")):
         lo, hi = at - int(0.004 * fs), at + int(0.026 * fs)
@@ -207,10 +233,11 @@ def plot_crossfade(sheet, folder):
         ax.set_xlim(t[0], t[-1])
         ax.set_ylabel("amplitude (full scale = 1)")
         ax.set_title(title, loc="left")
-        ax.legend(loc="upper right", fontsize=10, ncol=2)
-    axes[1].set_xlabel("time from the switch (ms)")
-    fig.suptitle("Power crossfade: %g Hz at %g dBFS, %s, 48 kHz (latency %d samples removed)"
-                 % (ms.CROSSFADE_TONE, ms.REFERENCE_DBFS, result["settings"].rsplit(", power", 1)[0], result["latency"]))
+    axes[1].set_xlabel("time from the switch at the output (ms)")
+    handles, labels = axes[0].get_legend_handles_labels()
+    legend_row(fig, grid[0], handles, labels, 2)
+    fig.suptitle("Power crossfade: %g Hz at %g dBFS, trims 0 dB, oversampling %s (latency %d samples), 48 kHz"
+                 % (ms.CROSSFADE_TONE, ms.REFERENCE_DBFS, oversampling_of(sheet, "crossfade"), result["latency"]))
     return save(fig, folder, "power-crossfade.png")
 
 
@@ -261,7 +288,7 @@ def markdown(sheet, pictures):
       "page; CI recomputes the figures and fails when one moves beyond its tolerance from "
       "[`measurements/figures.json`](measurements/figures.json) (see [How it is kept true](#how-it-is-kept-true)).\n\n")
     w("Unless a figure says otherwise: one mono channel at %s, oversampling %s (the default), output trim 0 dB, "
-      "power on, 512-sample blocks, and the test tone at %g dBFS, the level the input trim's scale is made for. "
+      "power on, 512-sample blocks, and the test tone at %g dBFS, the reference level of every drive measurement. "
       "Each run starts from a fresh processor with its parameters set before `prepareToPlay`, plays %.1f s to "
       "let the filters and the tube biases settle, then analyses the next %.0f s; the reported latency is "
       "removed so output and input line up sample for sample.\n\n"
@@ -277,15 +304,16 @@ def markdown(sheet, pictures):
     for rate in ms.RESPONSE_RATES:
         for trim in ms.RESPONSE_TRIMS:
             k = "response.%dk.%s." % (rate // 1000, ms.trim_name(trim))
-            w(row(["%g kHz" % (rate / 1000), "%+g / %+g dB" % (trim, -trim), "%+.2f dB" % f[k + "gain_1k_db"],
+            w(row(["%g kHz" % (rate / 1000), "%s / %s" % (db_text(trim), db_text(-trim)), "%+.2f dB" % f[k + "gain_1k_db"],
                    "%+.2f dB" % f[k + "at_10hz_db"], "%+.2f dB" % f[k + "at_20hz_db"], "%+.2f dB" % f[k + "at_20khz_db"],
                    "%+.2f to %+.2f dB" % (f[k + "min_20_20k_db"], f[k + "max_20_20k_db"])]))
     w("\nThe 10 Hz, 20 Hz and 20 kHz columns are relative to the gain at 1 kHz.\n\n")
 
     # -- harmonics
     w("## Harmonic spectrum\n\n![Harmonics](%s)\n\n" % pictures["harmonics"])
-    w("*What to look at:* which harmonics lead and how they grow with the drive: the second (and the other even "
-      "ones) come from the tubes' asymmetric curve, the odd ones from the saturation stages.\n\n")
+    w("*What to look at:* which harmonics lead and how they grow with the drive: even harmonics show an "
+      "asymmetric curve, odd ones symmetric saturation. Gently driven the second leads; pushed, the odd ones take "
+      "over.\n\n")
     w(row(["input trim"] + ["H%d" % n for n in range(2, 11)] + ["noise floor"]))
     w(row(["---"] * 11))
     for trim in ms.HARMONIC_DRIVES:
@@ -294,9 +322,13 @@ def markdown(sheet, pictures):
     w("\nLevels in dB re the fundamental; a harmonic below the noise floor is shown at the floor.\n\n")
 
     # -- THD
+    rows5 = sheet.data[("thd", 5000)]
+    thd5_peak = max(rows5, key=lambda r: r[1])[0]
     w("## Distortion against level\n\n![THD and THD+N against the input trim](%s)\n\n" % pictures["thd"])
     w("*What to look at:* where each curve bends upward: below it the colour is subtle, above it the drive is "
-      "audible as saturation. THD+N (dashed) meets THD wherever distortion, not noise, dominates.\n\n")
+      "audible as saturation. THD+N (dashed) lies on THD wherever distortion, not noise, dominates. At 5 kHz only "
+      "harmonics 2 to 4 lie below Nyquist, so above about %+g dB its THD stops rising: the rest of the distortion "
+      "goes above 24 kHz or, folded, into the band, where only THD+N sees it.\n\n" % thd5_peak)
     w(row(["input trim"] + ["THD %g Hz" % freq for freq in ms.THD_TONES.values()]
           + ["THD+N %g Hz" % freq for freq in ms.THD_TONES.values()]))
     w(row(["---"] * 7))
@@ -309,15 +341,23 @@ def markdown(sheet, pictures):
     w("\n")
 
     # -- transfer
-    asym = {trim: f["transfer.%s.%+gdbfs.peak_asymmetry_db" % (ms.trim_name(trim), 0.0)] for trim in ms.TRANSFER_TRIMS}
-    w("## Static transfer and asymmetry\n\n![Level transfer and waveform asymmetry](%s)\n\n" % pictures["transfer"])
-    w("*What to look at:* how far the level curve bends away from a straight line (compression) as the input "
-      "rises, and the asymmetry, which is the even-harmonic character of the tubes seen in the waveform.\n\n")
-    w("At a 0 dBFS input tone the positive output peak is %s the negative one (input trim 0, +9, +18 dB). The "
-      "coupling filters block DC: the largest mean value of any output frame above is %.1f dBFS.\n\n"
-      % (", ".join("%+.2f dB" % asym[t] for t in ms.TRANSFER_TRIMS) + " against", f["transfer.max_abs_dc_dbfs"]))
+    dc = {trim: f["transfer.%s.%+gdbfs.dc_dbfs" % (ms.trim_name(trim), 0.0)] for trim in ms.TRANSFER_TRIMS}
+    h2 = {trim: f["transfer.%s.%+gdbfs.h2_dbc" % (ms.trim_name(trim), ms.REFERENCE_DBFS)] for trim in ms.TRANSFER_TRIMS}
+    w("## Static transfer and asymmetry\n\n![Level transfer and asymmetry](%s)\n\n" % pictures["transfer"])
+    w("*What to look at:* where the level curve leaves its straight line (compression sets in) and how the "
+      "second harmonic, the signature of the tubes' asymmetric curve, compares with the third, the signature "
+      "of symmetric saturation.\n\n")
+    w("At %g dBFS the second harmonic is %s dB re the fundamental at input trims %s dB. The output carries a "
+      "small DC offset (the output saturation stage, which follows the last coupling filter, is slightly "
+      "asymmetric): at a 0 dBFS input it is "
+      "%s dBFS at the same trims.\n\n"
+      % (ms.REFERENCE_DBFS, ", ".join("%.1f" % h2[t] for t in ms.TRANSFER_TRIMS),
+         ", ".join("%+g" % t for t in ms.TRANSFER_TRIMS), ", ".join("%.1f" % dc[t] for t in ms.TRANSFER_TRIMS)))
 
     # -- aliasing
+    a15 = [f["alias.%s.%d.worst_dbc" % (c, ms.ALIAS_TONES[1])] for c in ms.CHOICES]
+    a7 = [f["alias.%s.%d.worst_dbc" % (c, ms.ALIAS_TONES[0])] for c in ms.CHOICES[1:]]
+    steps7 = [a - b for a, b in zip(a7, a7[1:])]
     w("## Aliasing and the oversampling choice\n\n![Trade-off](%s)\n\n" % pictures["tradeoff"])
     w("*What to look at:* how much alias suppression each step up buys, against the latency the host must "
       "compensate and the CPU time it costs. \"OFF\" runs the same single 2x stage as \"2x\".\n\n")
@@ -334,14 +374,18 @@ def markdown(sheet, pictures):
       "the harmonic that folded onto it where one does.\n\n")
     w("![Aliasing, 15 kHz](%s)\n\n" % pictures["alias15"])
     w("*What to look at:* at 15 kHz only the fundamental is below Nyquist, so everything else in the band is "
-      "aliasing: harmonic 2 (30 kHz) folds to 18 kHz, harmonic 3 (45 kHz) to 3 kHz.\n\n")
+      "aliasing (harmonic 2, 30 kHz, would fold to 18 kHz; harmonic 3, 45 kHz, to 3 kHz). A 15 kHz tone driven "
+      "this hard is an extreme case: the loudest lines stay within %.0f to %.0f dB of the tone at every choice and "
+      "shrink only slowly with more oversampling, while at 7 kHz each doubling of the rate from 2x on buys %.0f "
+      "to %.0f dB.\n\n" % (-max(a15), -min(a15), min(steps7), max(steps7)))
 
     # -- crossfade
     w("## Power switch\n\n![Power crossfade](%s)\n\n" % pictures["crossfade"])
     w("*What to look at:* the output (black) slides from the processed signal to the dry one over 18 ms "
       "without a step, and after the fade it lies exactly on the delayed dry input.\n\n")
     w("Measured: the fade away from the processed signal starts %d samples after the switch and runs %.2f ms; "
-      "after it the output differs from the input delayed by %d samples by at most %.3g. Switched back on, the "
+      "after it the output differs from the input delayed by %d samples by at most %.3g (0: bit for bit). "
+      "Switched back on, the "
       "output leaves the dry signal %d samples after the switch; the signal path restarts from rest, so its own "
       "short settling rides in under the fade.\n\n"
       % (f["crossfade.off_starts_at_switch"], f["crossfade.off_ms"], xf["latency"], f["crossfade.after_off_max_abs"],
@@ -375,8 +419,8 @@ def markdown(sheet, pictures):
       "between %g Hz and %g kHz except the fundamental's 7 bins (DC excluded by the lower limit), over the "
       "fundamental; no weighting.\n" % (ms.REFERENCE_DBFS, ms.THDN_BAND[0], ms.THDN_BAND[1] / 1000))
     w("- **Static transfer.** 997 Hz from −48 to 0 dBFS in 2 dB steps at input trims %s dB: the output level is "
-      "the fundamental's peak amplitude (from its power) in dBFS; the asymmetry is the largest positive sample "
-      "over the largest negative one in the analysed frame; DC is the frame's mean.\n"
+      "the fundamental's peak amplitude (from its power) in dBFS; H2 and H3 as in the harmonic spectrum (at "
+      "least the noise floor); DC is the frame's mean.\n"
       % ", ".join("%+g" % t for t in ms.TRANSFER_TRIMS))
     w("- **Aliasing.** 7001 Hz and 15001 Hz at %g dBFS, input trim %+g dB, for every oversampling choice. An "
       "alias is any spectral line between 20 Hz and 24 kHz outside the 7 bins of every harmonic of the tone that "
@@ -388,12 +432,14 @@ def markdown(sheet, pictures):
     cpu_note = ""
     if getattr(sheet, "cpu_context", None):
         ctx = sheet.cpu_context
-        cpu_note = " This page's run: %s CPUs at %s MHz, benchmark library built as %s." % (
-            ctx.get("num_cpus", "?"), ctx.get("mhz_per_cpu", "?"), ctx.get("library_build_type", "?"))
+        load = ctx.get("load_avg") or []
+        cpu_note = " This page's run: %s CPUs at %s MHz, load average %s while it ran." % (
+            ctx.get("num_cpus", "?"), ctx.get("mhz_per_cpu", "?"), ", ".join("%.1f" % v for v in load[:1]) or "?")
     w("- **Latency and CPU cost.** Latency is what the processor reports to the host for each choice. CPU cost "
-      "is the median of three repetitions of the project's Google Benchmark case `processBlockBenchmark` "
-      "(stereo noise, 48 kHz, 512-sample blocks, `--benchmark_min_time=0.3`), as a ratio to the cheapest choice; "
-      "absolute times depend on the machine, the ratios much less.%s\n" % cpu_note)
+      "is the CPU time (not wall-clock time, which other programs on the machine inflate) of the fastest of five repetitions of the project's Google Benchmark case `processBlockBenchmark` "
+      "(stereo noise, 48 kHz, 512-sample blocks, `--benchmark_min_time=0.2`), as a ratio to the cheapest choice; "
+      "absolute times depend on the machine, the ratios much less. \"OFF\" and \"2x\" run the same code, so "
+      "the difference between them shows how noisy the run was.%s\n" % cpu_note)
     w("- **Power crossfade.** %g Hz at %g dBFS with the default trims; the power parameter is switched off at "
       "%.2f s and on at %.2f s, the block split at the switch as a host splits it at an automation point. The "
       "processed reference is a second run with the power on throughout. The fade's start is the first sample "
