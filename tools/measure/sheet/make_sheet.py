@@ -47,9 +47,10 @@ THDN_BAND = (20.0, 20000.0)
 TOLERANCE_TEXT = [
     ("latency", "exact"),
     ("gains and levels (dB, dBFS): frequency response, level transfer", "±0.05 dB"),
-    ("DC offset of the output", "±0.5 dB above −100 dBFS, ±6 dB below"),
-    ("distortion and alias levels (dBc, THD, THD+N) above −100 dB", "±0.5 dB"),
-    ("distortion and alias levels at or below −100 dB (close to the arithmetic floor)", "±6 dB"),
+    ("distortion and alias levels (dBc, THD, THD+N) and the DC offset (dBFS), above −100 dB", "±0.5 dB"),
+    ("the same from −100 to −130 dB", "±3 dB"),
+    ("the same below −130 dB (the float arithmetic's own noise: a reading there only says it is still "
+     "that low)", "±15 dB"),
     ("crossfade length", "±0.05 ms; the output after the fade must equal the delayed input exactly"),
     ("CPU cost", "not checked (machine- and load-dependent); rewritten by the full run only"),
 ]
@@ -63,7 +64,7 @@ def tolerance(key, value):
     if key.startswith("crossfade."):
         return 0.05 if key.endswith("_ms") else 0.0
     if key.endswith("_dbc") or key.endswith("dc_dbfs") or ".thd" in key or key.startswith("alias."):
-        return 0.5 if value > -100.0 else 6.0
+        return 0.5 if value > -100.0 else 3.0 if value > -130.0 else 15.0
     return 0.05
 
 
