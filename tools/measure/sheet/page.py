@@ -370,8 +370,8 @@ def markdown(sheet, pictures):
                "%d samples (%.2f ms at 48 kHz)" % (f["latency.%s" % c], f["latency.%s" % c] / 48.0),
                "%.2f×" % cpu if cpu is not None else "—"]))
     w("\n![Aliasing, 7 kHz](%s)\n\n" % pictures["alias7"])
-    w("*What to look at:* the red crosses: every line that is not a harmonic of the tone. Each is labelled with "
-      "the harmonic that folded onto it where one does.\n\n")
+    w("*What to look at:* the red crosses: every line that is not a harmonic of the tone. The loudest is "
+      "labelled with its level and the lowest harmonic whose fold lands on it.\n\n")
     w("![Aliasing, 15 kHz](%s)\n\n" % pictures["alias15"])
     w("*What to look at:* at 15 kHz only the fundamental is below Nyquist, so everything else in the band is "
       "aliasing (harmonic 2, 30 kHz, would fold to 18 kHz; harmonic 3, 45 kHz, to 3 kHz). A 15 kHz tone driven "
