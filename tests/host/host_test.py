@@ -263,6 +263,40 @@ def run_render_case(res, ardour, tavo_render, work, c):
           + f"  [{secs:.1f} s]", flush=True)
 
 
+# A session saved with the JUCE-based LV2 (tests/host/fixtures/ardour7-juce-lv2): the plug-in's
+# settings live only in its saved state string. The current LV2 must restore them.
+JUCE_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "ardour7-juce-lv2")
+JUCE_SESSION_CASE = case("lv2-juce-session", "LV2", 48000, 2, -7.5, 4.5, "8x")
+
+
+def run_juce_session_case(res, ardour, tavo_render, work):
+    c = JUCE_SESSION_CASE
+    t0 = time.monotonic()
+    print(f"[{c.name}] the Ardour session saved with the JUCE-based LV2 ({c.input:+g} dB, {c.output:+g} dB, "
+          f"{c.oversampling}), exported with this LV2", flush=True)
+    cdir = os.path.join(work, c.name)
+    os.makedirs(cdir, exist_ok=True)
+    name = "juce-lv2"
+    sdir = os.path.join(cdir, name)
+    shutil.copytree(JUCE_SESSION, sdir)
+    src = os.path.join(cdir, "input.wav")
+    lead = [0.0] * int(LEAD_SECONDS * c.rate)
+    material = wavio.test_signal(c.rate, MATERIAL_SECONDS, c.channels, seed=7)
+    dry = [lead + ch for ch in material]
+    wavio.write_wav_float(src, c.rate, dry)
+    ref_rate, ref = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render.wav"), c)
+    n = add_audio_to_session(sdir, name, src)
+    rep = ardour.lua(f"{c.name} reopen", "check.lua", sdir, name, c.fmt)
+    lat = int(rep.get("latency.plugin", "-1"))
+    res.check(lat == EXPECTED_LATENCY[c.oversampling],
+              f"{c.name}: latency {lat} after loading the old session, expected {EXPECTED_LATENCY[c.oversampling]}")
+    rate, got = ardour.export(sdir, name, os.path.join(cdir, "ardour.wav"))
+    worst = compare(res, c.name, c.rate, got, ref, dry)
+    secs = time.monotonic() - t0
+    res.renders.append((c, lat, worst, None, secs, n))
+    print(f"  latency {lat}, max |Ardour - tavo-render| = {worst:.3g} ({db(worst)} dB)  [{secs:.1f} s]", flush=True)
+
+
 def run_inspect(res, ardour, work, fmt):
     t0 = time.monotonic()
     print(f"[{fmt.lower()}-host-view] what Ardour shows of the plug-in", flush=True)
@@ -475,6 +509,11 @@ def main():
                         run_render_case(res, ardour, args.render, work, c)
                     except HostError as e:
                         res.check(False, f"{c.name}: {e}")
+            if selected(JUCE_SESSION_CASE.name):
+                try:
+                    run_juce_session_case(res, ardour, args.render, work)
+                except HostError as e:
+                    res.check(False, f"{JUCE_SESSION_CASE.name}: {e}")
         except HostError as e:
             res.check(False, str(e))
     print_tables(res)
