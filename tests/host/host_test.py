@@ -57,14 +57,17 @@ MATERIAL_SECONDS = 1.2
 MAX_LAG = 400
 
 Case = collections.namedtuple("Case", "name fmt rate channels input output oversampling power preset reload strict "
-                                       "known")
+                                       "known automate")
 
 
 def case(name, fmt, rate, channels, input_db, output_db, oversampling, power=True, preset=None, reload=False,
-         strict=True, known=None):
+         strict=True, known=None, automate=None):
     """known: one line naming a host limitation this case runs into. Audio mismatches of such a
-    case are reported as KNOWN and do not fail the run; all its other checks still do."""
-    return Case(name, fmt, rate, channels, input_db, output_db, oversampling, power, preset, reload, strict, known)
+    case are reported as KNOWN and do not fail the run; all its other checks still do.
+    automate: (output dB after the step, step time in seconds): the output trim is automated
+    from `output_db` to that value at that time."""
+    return Case(name, fmt, rate, channels, input_db, output_db, oversampling, power, preset, reload, strict, known,
+                automate)
 
 
 # Ardour 7.3 runs a stereo VST3 on a mono strict-I/O track by asking for stereo in and mono
@@ -89,7 +92,12 @@ RENDER_CASES = [
     case("lv2-mono-OFF", "LV2", 44100, 1, -12.0, 4.5, "OFF"),
     # Non-default settings, then the factory preset: the render must be the defaults'.
     case("lv2-stereo-preset", "LV2", 48000, 2, 9.0, -13.5, "16x", power=False, preset=PRESET),
+    # An automation lane on the output trim's control: +6 dB, then -6 dB from 1.2 s on.
+    case("lv2-stereo-automated", "LV2", 48000, 2, 3.0, 6.0, "8x", automate=(-6.0, 1.2)),
 ]
+# Around an automated step the trim glides across the block it falls in; the comparison
+# leaves this many samples on either side of it out.
+AUTOMATION_MARGIN = 2048
 
 
 class Results:
@@ -123,7 +131,8 @@ def db(x):
 
 
 def max_diff(a, b, start):
-    return max((abs(x - y) for x, y in zip(a[start:], b[start:])), default=0.0)
+    # NaN in the reference marks samples left out of the comparison.
+    return max((abs(x - y) for x, y in zip(a[start:], b[start:]) if y == y), default=0.0)
 
 
 def best_lag(a, b, start):
@@ -180,6 +189,8 @@ def host_values(c):
         opts.append(f"preset={c.preset}")
     if not c.strict:
         opts.append("strict=0")
+    if c.automate:
+        opts.append(f"automate=Output:{c.output!r}:{c.automate[0]!r}:{c.automate[1]!r}")
     return opts
 
 
@@ -196,6 +207,14 @@ def run_render_case(res, ardour, tavo_render, work, c):
     dry = [lead + ch for ch in material]
     wavio.write_wav_float(src, c.rate, dry)
     ref_rate, ref = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render.wav"), c)
+    if c.automate:
+        # Before the step the export is the render at the first value, after it the render at
+        # the second: the output trim acts after the tube stages, so nothing else changes.
+        _, after = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render-after.wav"),
+                                    c._replace(output=c.automate[0]))
+        step = int(c.automate[1] * c.rate)
+        ref = [r[:step - AUTOMATION_MARGIN] + [float("nan")] * (2 * AUTOMATION_MARGIN) + a[step + AUTOMATION_MARGIN:]
+               for r, a in zip(ref, after)]
 
     name = "kesto"
     sdir = ardour.new_session(cdir, name, c.rate, c.channels)
@@ -245,9 +264,10 @@ def run_render_case(res, ardour, tavo_render, work, c):
             res.check(rep2.get(f"connected.{ch}") == "1", f"{c.name}: output {ch} not connected after reload")
         res.check(rep2.get("latency.plugin") == str(lat),
                   f"{c.name}: latency {rep2.get('latency.plugin')} after reload, {lat} before")
-        if c.fmt == "VST3":
-            # Ardour reads VST3 values back from the plug-in. Its LV2 property controls only
-            # echo what the host last sent, so for LV2 the renders are the proof.
+        if c.fmt == "VST3" or rep2.get("lv2.controls") == "ports":
+            # Ardour reads VST3 values back from the plug-in and keeps LV2 control port values
+            # in the session. The LV2 property controls of JUCE's client only echoed what the
+            # host last sent, so there the renders are the proof.
             for pname, want in (("Input", c.input), ("Output", c.output),
                                 ("Oversampling", CHOICES.index(c.oversampling)), ("Power", 1 if c.power else 0)):
                 got_v = float(rep2.get(f"param.{pname}", "nan"))
@@ -443,7 +463,9 @@ def print_tables(res):
     known_cases = {name for name, _, _ in res.known}
     for c, lat, worst, same, secs, n in res.renders:
         settings = (f"preset after {c.input:+g}/{c.output:+g}/{c.oversampling}" if c.preset
-                    else f"in {c.input:+g} out {c.output:+g} {c.oversampling}" + ("" if c.power else f" pwr off*"))
+                    else f"in {c.input:+g} out {c.output:+g}"
+                    + (f"->{c.automate[0]:+g}@{c.automate[1]:g}s" if c.automate else "")
+                    + f" {c.oversampling}" + ("" if c.power else " pwr off*"))
         reload = "-" if same is None else ("same" if same else "DIFF")
         print(f"  {c.name:<24}{c.fmt:<6}{c.rate:>7}{c.channels:>4}  {settings:<34}{lat:>8}{worst:>12.3g}"
               f"{db(worst):>8}  {reload:<7}{secs:>6.1f}s" + ("  KNOWN" if c.name in known_cases else ""))
