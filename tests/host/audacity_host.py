@@ -72,7 +72,8 @@ class Xvfb:
         self.display = f":{num}"
 
     def screenshot(self, path, width=1280, height=800):
-        """Writes the screen to a PNG (for a failure's diagnosis); best effort."""
+        """Writes the screen to a PNG (for a failure's diagnosis); best effort. Returns the
+        share of pixels that are not black, or None."""
         try:
             x = ctypes.CDLL(ctypes.util.find_library("X11"))
             x.XOpenDisplay.restype = ctypes.c_void_p
@@ -93,6 +94,7 @@ class Xvfb:
                 return
             im = x.XGetImage(d, x.XDefaultRootWindow(d), 0, 0, width, height, 0xFFFFFFFF, 2).contents
             raw = ctypes.string_at(im.data, im.bytes_per_line * height)
+            lit = sum(1 for i in range(0, len(raw), 4 * 7) if raw[i] or raw[i + 1] or raw[i + 2])
             rows = bytearray()
             for y in range(height):
                 line = raw[y * im.bytes_per_line:y * im.bytes_per_line + 4 * width]
@@ -106,8 +108,9 @@ class Xvfb:
             with open(path, "wb") as f:
                 f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                         + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+            return lit / (len(raw) / (4 * 7))
         except Exception:  # noqa: BLE001 - a picture for diagnosis must never hide the real failure
-            pass
+            return None
 
     def stop(self):
         if self.proc.poll() is None:

@@ -35,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wavio  # noqa: E402
-from audacity_host import Audacity, AudacityError, quote  # noqa: E402
+from audacity_host import Audacity, AudacityError, Xvfb, quote  # noqa: E402
 from host_test import (CHOICES, EXPECTED_LATENCY, LEAD_SECONDS, LV2_URI, MATERIAL_SECONDS, PLUGIN_NAME,  # noqa: E402
                        PRESET, SETTLE_SECONDS, TOLERANCE, Results, best_lag, db, max_diff)
 
@@ -72,6 +72,7 @@ class Lv2Hosts:
         self.renders = []
         self.ports = []
         self.notes = []
+        self.window = None
         self.env = dict(os.environ, LV2_PATH=self.lv2_dir)
 
     # ---- plumbing ---------------------------------------------------------------------------
@@ -111,11 +112,12 @@ class Lv2Hosts:
         _, ref = wavio.read_wav(ref_path)
         return src, dry, ref
 
-    def control_values(self, c):
-        """symbol -> value of every control input port for the render's settings."""
+    def control_values(self, c, every_input=False):
+        """symbol -> value of the four parameters' ports for the render's settings; with
+        every_input, of every control input in port order (the others at their defaults)."""
         values = collections.OrderedDict()
         for p in self.ports:
-            if p["control"] and p["input"]:
+            if p["control"] and p["input"] and every_input:
                 values[p["symbol"]] = p["default"]
         values.update(input=c.input, output=c.output, oversampling=float(CHOICES.index(c.oversampling)),
                       power=1.0 if c.power else 0.0)
@@ -270,7 +272,7 @@ class Lv2Hosts:
         src, dry, ref = self.material(c, cdir)
         out = os.path.join(cdir, "ecasound.wav")
         # ecasound takes the values of all control inputs, in port order.
-        values = ",".join(repr(v) for v in self.control_values(c).values())
+        values = ",".join(repr(v) for v in self.control_values(c, every_input=True).values())
         cmd = ["ecasound", "-q", "-z:nodb", "-z:nointbuf", "-i", src, "-f", f"f32_le,{c.channels},{c.rate}",
                "-o", out, f"-elv2:{LV2_URI},{values}"]
         code, text = self.run("ecasound", cmd, check=True)
@@ -301,7 +303,7 @@ class Lv2Hosts:
         server = f"tavo-lv2hosts-{os.getpid()}"
         env = dict(self.env, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION="1")
         period = 1024
-        jackd = jalv = None
+        jackd = jalv = xvfb = None
         jlog = open(os.path.join(cdir, "jack.log"), "w")
         try:
             jackd = subprocess.Popen(["jackd", "-n", server, "-d", "dummy", "-r", str(c.rate), "-p", str(period)],
@@ -309,7 +311,15 @@ class Lv2Hosts:
                                      start_new_session=True)
             self.run("jack_wait", ["jack_wait", "-s", server, "-w", "-t", "20"], env=env, check=True)
             client = f"kesto-{os.getpid()}"
-            cmd = ["jalv", "-n", client, "-x", "-p"]
+            # jalv's GTK front end on a virtual display shows the plug-in's own window (the
+            # console jalv where there is no Xvfb or no jalv.gtk3).
+            gui = shutil.which("jalv.gtk3") and shutil.which("Xvfb")
+            if gui:
+                xvfb = Xvfb(self.log)
+                env["DISPLAY"] = xvfb.display
+            # The two spell their options differently.
+            cmd = (["jalv.gtk3", "--jack-name", client, "-x", "--print-controls"] if gui
+                   else ["jalv", "-n", client, "-x", "-p"])
             for sym, v in self.control_values(c).items():
                 cmd += ["-c", f"{sym}={v!r}"]
             cmd.append(LV2_URI)
@@ -329,6 +339,21 @@ class Lv2Hosts:
             if jalv.poll() is not None or not all(p in listed.split() for p in ports):
                 jalv_out.seek(0)
                 raise HostFailure(f"jalv did not show its ports: {' | '.join(jalv_out.read().splitlines()[-4:])}")
+            if gui:
+                # The window takes a moment to draw; it covers a good part of the screen.
+                lit = None
+                for _ in range(20):
+                    time.sleep(0.5)
+                    lit = xvfb.screenshot(os.path.join(cdir, "jalv-window.png"))
+                    if lit and lit > 0.05:
+                        break
+                jalv_out.seek(0)
+                ui = re.search(r"^UI:\s+(\S+)", jalv_out.read(), re.M)
+                ui = ui.group(1) if ui else None
+                self.window = self.res.check(ui == LV2_URI + ":UI" and (lit or 0) > 0.05,
+                                             f"{c.name}: jalv.gtk3 shows UI {ui}, {100 * (lit or 0):.0f} % of the "
+                                             "screen drawn (a screenshot is jalv-window.png)")
+                print(f"  jalv.gtk3 window: UI {ui}, {100 * (lit or 0):.0f} % of the virtual screen drawn", flush=True)
             want = EXPECTED_LATENCY[c.oversampling]
             # jalv gives JACK the latency the plug-in reports, for JACK's own compensation.
             _, lat_text = self.run("jack_lsp", ["jack_lsp", "-s", server, "-l", ports[2]], env=env)
@@ -353,6 +378,8 @@ class Lv2Hosts:
             if got is None:
                 raise HostFailure("JACK dropped cycles in both recordings")
             jalv.stdin.close()
+            if gui:
+                jalv.terminate()
             try:
                 jalv.wait(10)
             except subprocess.TimeoutExpired:
@@ -374,6 +401,8 @@ class Lv2Hosts:
                     except subprocess.TimeoutExpired:
                         proc.kill()
                         proc.wait()
+            if xvfb is not None:
+                xvfb.stop()
             jlog.close()
         shift = self.measured_shift(c, got, ref)
         # Our client feeds jalv and records it in one JACK cycle loop, which adds whole periods.
@@ -533,11 +562,11 @@ def print_summary(h, rows):
     for c, shift, worst, secs, _ in h.renders:
         print(f"  {c.name:<22}{c.host:<10}{c.rate:>7}  {describe(c):<40}{shift:>7}{worst:>12.3g}{db(worst):>8}"
               f"{secs:>7.1f}s")
-    print("\n  host      loads  parameters  latency compensated   max |diff| from tavo-render")
+    print("\n  host      loads  parameters  latency compensated            window  max |diff| from tavo-render")
     for host, r in rows.items():
         worst = r.get("worst")
-        print(f"  {host:<10}{yes(r.get('loads')):<7}{yes(r.get('params')):<12}{r.get('latency', '-'):<22}"
-              + ("-" if worst is None else f"{worst:.3g} ({db(worst)} dB)"))
+        print(f"  {host:<10}{yes(r.get('loads')):<7}{yes(r.get('params')):<12}{r.get('latency', '-'):<31}"
+              f"{yes(r.get('window')):<8}" + ("-" if worst is None else f"{worst:.3g} ({db(worst)} dB)"))
     for n in h.notes:
         print(f"Note: {n}")
 
@@ -604,7 +633,8 @@ def main():
                 diffs = [attempt(c.name, h.run_jalv, c, py) for c in todo]
                 ok = [d for d in diffs if d is not None]
                 rows["jalv"] = {"loads": bool(ok), "params": bool(ok) and len(res.failures) == before,
-                                "latency": "reported to JACK", "worst": max(ok) if ok else None}
+                                "latency": "reported to JACK", "worst": max(ok) if ok else None,
+                                "window": h.window}
 
         todo = [c for c in AUDACITY_CASES if selected(c.name)]
         if todo:
