@@ -17,10 +17,15 @@ What it takes (found out the hard way, kept here so nobody has to again):
   client per run: every command goes through one connection.
 - A failed command answers "Failed!"; an effect that fails still lets Export2 write the
   untouched audio, so every reply is checked.
-- An effect's command is its name without spaces; LV2 control inputs are passed by port
-  name, all of them, within range, or the command fails.
+- An effect's command is its name without spaces. Audacity 3.2.4 answers OK to an LV2
+  effect's command with its control inputs as parameters (by port name, all of them, in
+  range) but runs the effect with its defaults: GetInfo lists no parameters for LV2 effects
+  and the values never reach the plug-in. A user preset does: written into
+  pluginsettings.cfg in Audacity's own form (every control input by port name) and applied
+  with Use_Preset="User Preset:NAME", its values reach the control ports.
 """
 
+import base64
 import ctypes
 import ctypes.util
 import datetime
@@ -257,6 +262,21 @@ class Audacity:
                                 f"{START_TIMEOUT} s (no entry in pluginregistry.cfg)")
         return entry
 
+    def add_user_presets(self, vendor, name, presets):
+        """Writes user presets of the effect into pluginsettings.cfg: {preset: {port name: value}}."""
+        path = os.path.join(self.cfg_dir, "pluginsettings.cfg")
+        text = open(path, encoding="utf-8").read() if os.path.exists(path) else "pluginsettingsversion=1.0\n"
+        if "[pluginsettings]" not in text:
+            text += "[pluginsettings]\n"
+        key = base64.b64encode(f"Effect_LV2_{vendor}_{name}".encode()).decode().replace("=", "\\=")
+        group = f"pluginsettings/base64\\:{key}/private/UserPresets"
+        text += f"[{group}]\n"
+        for preset, values in presets.items():
+            params = " ".join(f'{k}="{v:g}"' for k, v in values.items())
+            text += f"[{group}/{preset}]\nParameters={params}\n"
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
     def enable(self, uri):
         """Marks the plug-in enabled and valid in the registry (what Manage Plugins does)."""
         path = os.path.join(self.cfg_dir, "pluginregistry.cfg")
@@ -359,7 +379,7 @@ class Audacity:
                 pass
             os.close(self.to_fd)
             self.to_fd = None
-        self._stop_process(20)
+        self._stop_process(3)
 
     def screenshot(self, what):
         if self.xvfb is not None:

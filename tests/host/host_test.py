@@ -422,17 +422,17 @@ def check_lv2_bundle(res, bundle):
     labels = [literal(o) for s, p, o in triples if s in presets and p == RDFS_LABEL]
     applies = [o for s, p, o in triples if s in presets and p == f"<{LV2}appliesTo>"]
     res.check(labels == [PRESET] and applies == [f"<{uri}>"], f"LV2: presets {labels} applying to {applies}")
-    params = [s for s, p, o in triples if p == RDF_TYPE and o == f"<{LV2}Parameter>"]
-    by_label = {}
-    for s in params:
-        props = {p: o for s2, p, o in triples if s2 == s}
-        by_label[literal(props.get(RDFS_LABEL, ""))] = tuple(
-            float(literal(props.get(f"<{LV2}{k}>", '"nan"'))) for k in ("minimum", "maximum", "default"))
-    res.check(list(sorted(by_label)) == sorted(EXPECTED_PARAMS), f"LV2: parameters {sorted(by_label)}")
+    # The four parameters are control ports; lv2_hosts.py (lv2-validate) checks them as lilv
+    # reads them. Here: each is declared once, with its name, range and default.
     for pname, rng in EXPECTED_PARAMS.items():
-        res.check(by_label.get(pname) == rng, f"LV2: {pname} min/max/default {by_label.get(pname)}, expected {rng}")
-    writable = [o for s, p, o in triples if s == f"<{uri}>" and p == "<http://lv2plug.in/ns/ext/patch#writable>"]
-    res.check(sorted(writable) == sorted(params), "LV2: patch:writable does not list the four parameters")
+        ports = [s for s, p, o in triples if p == f"<{LV2}symbol>" and literal(o) == pname.lower()]
+        got = None
+        if len(ports) == 1:
+            props = {p: o for s2, p, o in triples if s2 == ports[0]}
+            got = (literal(props.get(f"<{LV2}name>", '""')),) + tuple(
+                float(literal(props.get(f"<{LV2}{k}>", '"nan"'))) for k in ("minimum", "maximum", "default"))
+        res.check(got == (pname,) + rng, f"LV2: control port {pname.lower()}: name/min/max/default {got}, "
+                                         f"expected {(pname,) + rng}")
 
     env = dict(os.environ, LV2_PATH=os.path.dirname(os.path.abspath(bundle)))
     p = subprocess.run(["lv2info", LV2_URI], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

@@ -186,10 +186,10 @@ class Lv2Hosts:
             if not res.check(len(schemas) > 20, f"LV2: only {len(schemas)} schema files under /usr/lib/lv2 (lv2-dev)"):
                 pass
             code, out = self.run("sord_validate", ["sord_validate"] + schemas + ttls)
-            errors = [l for l in out.splitlines() if "error" in l.lower()]
+            errors = [l for l in out.splitlines() if l.startswith("error:")]
             res.check(code == 0 and not errors,
                       f"LV2: sord_validate reports {len(errors)} error(s): " + "; ".join(errors[:5]))
-            warnings = [l for l in out.splitlines() if "warning" in l.lower()]
+            warnings = [l for l in out.splitlines() if l.startswith("warning:")]
             print(f"  sord_validate: {len(ttls)} data files against {len(schemas)} schema files, "
                   f"{len(errors)} errors, {len(warnings)} warnings", flush=True)
             for w in warnings[:10]:
@@ -236,8 +236,9 @@ class Lv2Hosts:
     def ttl_says_db(self, sym):
         text = "".join(open(os.path.join(self.bundle, f), encoding="utf-8", errors="replace").read()
                        for f in os.listdir(self.bundle) if f.endswith(".ttl"))
-        m = re.search(rf'lv2:symbol\s+"{sym}"(.*?)\]', text, re.S)
-        return bool(m and re.search(r"units:unit\s+units:db|units#db", m.group(1)))
+        # The port's description (presets name the symbol too, without units).
+        return any(re.search(r"units:unit\s+units:db|units#db", m.group(1))
+                   for m in re.finditer(rf'lv2:symbol\s+"{sym}"(.*?)\]', text, re.S))
 
     # ---- lv2file ------------------------------------------------------------------------------
     def run_lv2file(self, c):
@@ -246,7 +247,9 @@ class Lv2Hosts:
         cdir = self.case_dir(c.name)
         src, dry, ref = self.material(c, cdir)
         out = os.path.join(cdir, "lv2file.wav")
-        cmd = ["lv2file", "-i", src, "-o", out]
+        # lv2file clips its output to +-1 unless told not to; the plug-in's output may exceed
+        # that (it is float), and so may tavo-render's.
+        cmd = ["lv2file", "--ignore-clipping", "-i", src, "-o", out]
         if c.preset:
             cmd += ["-P", c.preset]
         else:
@@ -389,9 +392,11 @@ class Lv2Hosts:
             self.log.write(jalv_text)
             unknown = re.findall(r"unknown control `?(\w+)", jalv_text)
             self.res.check(not unknown, f"{c.name}: jalv ignored the values of unknown controls {unknown}")
-            m = re.findall(r"^latency\s*=\s*([\d.]+)", jalv_text, re.M)
-            printed = float(m[-1]) if m else None
-            self.res.check(printed == want, f"{c.name}: jalv printed the latency port as {printed}, expected {want}")
+            # jalv prints the control outputs as they change: the meters must have moved.
+            meters = [float(v) for v in re.findall(r"^meter_output_left\s*=\s*([-\d.e]+)", jalv_text, re.M)]
+            self.res.check(meters and max(meters) > 0.01,
+                           f"{c.name}: the output meter port never rose above 0.01 in jalv (printed {len(meters)} "
+                           f"values, largest {max(meters, default=None)})")
         finally:
             for proc in (jalv, jackd):
                 if proc is not None and proc.poll() is None:
@@ -414,6 +419,11 @@ class Lv2Hosts:
         return worst
 
     # ---- Audacity -----------------------------------------------------------------------------
+    def audacity_values(self, c):
+        """Audacity keeps an LV2's settings as its control inputs by port name, every one of them."""
+        values = self.control_values(c, every_input=True)
+        return {p["name"]: values[p["symbol"]] for p in self.ports if p["control"] and p["input"]}
+
     def run_audacity(self, cases):
         t0 = time.monotonic()
         print("[audacity] Audacity 3.2 on a virtual display through mod-script-pipe: register, then "
@@ -430,16 +440,12 @@ class Lv2Hosts:
                   flush=True)
             if not ok:
                 return result
+            aud.add_user_presets(entry.get("Vendor", ""), entry.get("Name", PLUGIN_NAME),
+                                 {c.name: self.audacity_values(c) for c in cases if not c.preset})
             aud.start_driven()
             command = PLUGIN_NAME.replace(" ", "")
             info = aud.command("GetInfo: Type=Commands Format=JSON")
-            params = audacity_params(info, command)
-            result["commands"] = params
-            self.res.check(params is not None, f"audacity: no command {command} in GetInfo")
-            params = params or {}
-            names = [p["key"] for p in params.values()]
-            for sym, (name, _) in PARAM_PORTS.items():
-                self.res.check(name in names, f"audacity: {command} has no parameter {name} (has {names})")
+            self.res.check(audacity_lists(info, command), f"audacity: no command {command} in GetInfo")
             for c in cases:
                 t1 = time.monotonic()
                 src, dry, ref = self.material(c, self.case_dir(c.name))
@@ -451,7 +457,7 @@ class Lv2Hosts:
                     # or the command fails. The case before left non-default values behind.
                     aud.command(f"{command}: Use_Preset={quote('Factory Preset:' + c.preset)}")
                 else:
-                    aud.command(f"{command}: " + audacity_args(params, self.control_values(c)))
+                    aud.command(f"{command}: Use_Preset={quote('User Preset:' + c.name)}")
                 result["params"] = True
                 aud.command(f"Export2: Filename={quote(out)} NumChannels={c.channels}")
                 aud.command("SelectAll:")
@@ -476,28 +482,13 @@ class Lv2Hosts:
         return result
 
 
-def audacity_params(reply, command):
-    """The parameters of `command` from GetInfo's JSON: {key: {...}} or None."""
-    text = reply.rsplit("BatchCommand finished", 1)[0]
+def audacity_lists(reply, command):
+    """Whether GetInfo's JSON lists `command` (it shows no parameters for LV2 effects)."""
     try:
-        commands = json.loads(text)
+        commands = json.loads(reply.rsplit("BatchCommand finished", 1)[0])
     except ValueError:
-        return None
-    for cmd in commands:
-        if cmd.get("id") == command:
-            return {p["key"]: p for p in cmd.get("params", [])}
-    return None
-
-
-def audacity_args(params, values):
-    """Every parameter Audacity lists for the effect, by port name: ours from `values`
-    (keyed by symbol), any other at its default."""
-    by_name = {name: values[sym] for sym, (name, _) in PARAM_PORTS.items()}
-    args = []
-    for key, p in params.items():
-        v = by_name.get(key, p.get("default"))
-        args.append(f"{key}={v!r}" if isinstance(v, float) else f"{key}={v}")
-    return " ".join(args)
+        return False
+    return any(cmd.get("id") == command for cmd in commands)
 
 
 def find_lag(got, ref, start, search=16):
