@@ -43,8 +43,10 @@ EXPECTED_PARAMS = collections.OrderedDict([
     ("Oversampling", (0.0, 4.0, 2.0)),
     ("Power", (0.0, 1.0, 1.0)),
 ])
-# JUCE's VST3 wrapper adds a host bypass parameter of its own.
+# JUCE's VST3 wrapper adds a host bypass parameter of its own; the LV2's host bypass is its
+# control input with the lv2:enabled designation, which Ardour lists as "Enabled".
 VST3_WRAPPER_PARAMS = {"Bypass"}
+LV2_WRAPPER_PARAMS = {"Enabled"}
 
 TOLERANCE = 1e-5  # -100 dB
 # The test files start with silence. From a cold start the tube stages settle (their bias
@@ -330,7 +332,7 @@ def run_inspect(res, ardour, work, fmt):
     want = list(EXPECTED_PARAMS)
     extra = [n for n in names if n not in want]
     res.check([n for n in names if n in want] == want, f"{fmt}: parameters {names}, expected {want} in this order")
-    res.check(fmt == "VST3" and set(extra) <= VST3_WRAPPER_PARAMS or not extra,
+    res.check(set(extra) <= (VST3_WRAPPER_PARAMS if fmt == "VST3" else LV2_WRAPPER_PARAMS),
               f"{fmt}: unexpected parameters {extra}")
     for pname, (lo, hi, default) in EXPECTED_PARAMS.items():
         vals = rep.get(f"control.{pname}", "").split()
@@ -405,7 +407,8 @@ def check_lv2_bundle(res, bundle):
         t = ntriples(p.stdout.decode("utf-8", "replace"))
         err = p.stderr.decode("utf-8", "replace").strip()
         res.check(p.returncode == 0 and not err and t, f"LV2: sordi cannot parse {f}: {err or 'no triples'}")
-        triples += t
+        # sordi numbers blank nodes per file: keep those of different files apart.
+        triples += [tuple(f"_:{f}/{x[2:]}" if x.startswith("_:") else x for x in triple) for triple in t]
     plugins = [s for s, p, o in triples if p == RDF_TYPE and o == f"<{LV2}Plugin>"]
     res.check(len(set(plugins)) == 1, f"LV2: {len(set(plugins))} plug-ins declared")
     uri = plugins[0][1:-1] if plugins else ""
@@ -418,14 +421,17 @@ def check_lv2_bundle(res, bundle):
               f"LV2: binary {binaries} missing from the bundle")
     name = [literal(o) for s, p, o in triples if s == f"<{uri}>" and p == "<http://usefulinc.com/ns/doap#name>"]
     res.check(name == [PLUGIN_NAME], f"LV2: doap:name {name}")
-    presets = [s for s, p, o in triples if p == RDF_TYPE and o == "<http://lv2plug.in/ns/ext/presets#Preset>"]
-    labels = [literal(o) for s, p, o in triples if s in presets and p == RDFS_LABEL]
-    applies = [o for s, p, o in triples if s in presets and p == f"<{LV2}appliesTo>"]
+    # The manifest and the preset's own file may both say it: count each statement once.
+    triples_once = set(triples)
+    presets = {s for s, p, o in triples_once if p == RDF_TYPE and o == "<http://lv2plug.in/ns/ext/presets#Preset>"}
+    labels = [literal(o) for s, p, o in triples_once if s in presets and p == RDFS_LABEL]
+    applies = [o for s, p, o in triples_once if s in presets and p == f"<{LV2}appliesTo>"]
     res.check(labels == [PRESET] and applies == [f"<{uri}>"], f"LV2: presets {labels} applying to {applies}")
     # The four parameters are control ports; lv2_hosts.py (lv2-validate) checks them as lilv
     # reads them. Here: each is declared once, with its name, range and default.
     for pname, rng in EXPECTED_PARAMS.items():
-        ports = [s for s, p, o in triples if p == f"<{LV2}symbol>" and literal(o) == pname.lower()]
+        indexed = {s for s, p, o in triples if p == f"<{LV2}index>"}  # ports, not a preset's port values
+        ports = list({s for s, p, o in triples if p == f"<{LV2}symbol>" and literal(o) == pname.lower()} & indexed)
         got = None
         if len(ports) == 1:
             props = {p: o for s2, p, o in triples if s2 == ports[0]}

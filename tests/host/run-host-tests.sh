@@ -47,11 +47,19 @@ echo "LV2:         $lv2"
 echo "tavo-render: $render"
 status=0
 started=$SECONDS
+# The two run side by side: Ardour's steps mostly wait for its dummy engine, which keeps real
+# time, and so do JACK and Audacity. The other hosts' report follows Ardour's.
+lv2_log=$(mktemp "${TMPDIR:-/tmp}/tavo-lv2-hosts.XXXXXX")
+trap 'rm -f "$lv2_log"' EXIT
+( python3 "$here/lv2_hosts.py" --lv2 "$lv2" --render "$render" "$@" > "$lv2_log" 2>&1
+  echo "other LV2 hosts took $((SECONDS - started)) s" >> "$lv2_log" ) &
+lv2_pid=$!
 if ((ardour)); then
   python3 "$here/host_test.py" --vst3 "$vst3" --lv2 "$lv2" --render "$render" "$@" || status=1
   echo "Ardour 7 host tests: $((SECONDS - started)) s"
 fi
-lv2_started=$SECONDS
-python3 "$here/lv2_hosts.py" --lv2 "$lv2" --render "$render" "$@" || status=1
-echo "Other LV2 hosts: $((SECONDS - lv2_started)) s; all host tests: $((SECONDS - started)) s"
+wait "$lv2_pid" || status=1
+echo
+cat "$lv2_log"
+echo "All host tests: $((SECONDS - started)) s"
 exit $status
