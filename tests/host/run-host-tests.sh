@@ -51,8 +51,10 @@ started=$SECONDS
 # time, and so do JACK and Audacity. The other hosts' report follows Ardour's.
 lv2_log=$(mktemp "${TMPDIR:-/tmp}/tavo-lv2-hosts.XXXXXX")
 trap 'rm -f "$lv2_log"' EXIT
-( python3 "$here/lv2_hosts.py" --lv2 "$lv2" --render "$render" "$@" > "$lv2_log" 2>&1
-  echo "other LV2 hosts took $((SECONDS - started)) s" >> "$lv2_log" ) &
+( rc=0
+  python3 "$here/lv2_hosts.py" --lv2 "$lv2" --render "$render" "$@" > "$lv2_log" 2>&1 || rc=$?
+  echo "Other LV2 hosts: $((SECONDS - started)) s" >> "$lv2_log"
+  exit $rc ) &
 lv2_pid=$!
 if ((ardour)); then
   python3 "$here/host_test.py" --vst3 "$vst3" --lv2 "$lv2" --render "$render" "$@" || status=1
