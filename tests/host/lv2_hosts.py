@@ -7,7 +7,7 @@ Usage: lv2_hosts.py --lv2 BUNDLE --render TAVO_RENDER [--work DIR] [--keep] [--o
 
 - lv2-validate: the bundle's Turtle against the LV2 schemas Debian ships (sord_validate),
   and what lilv makes of it (lv2info): the ports, the latency port and the factory preset.
-- lv2file and ecasound: offline renders with parameters set through the control ports;
+- lv2file, lv2apply and ecasound: offline renders with parameters set through the control ports;
   neither host compensates latency, so the shift they leave in is measured and must be the
   latency the plug-in reports, and after removing it the output must equal tavo-render.
 - jalv: a JACK server on the dummy back end (a name of its own), jalv with control values
@@ -263,6 +263,25 @@ class Lv2Hosts:
         shift = self.measured_shift(c, got, ref)
         want = EXPECTED_LATENCY["4x" if c.preset else c.oversampling]
         self.res.check(shift == want, f"{c.name}: lv2file output {shift} samples late, the plug-in reports {want}")
+        worst = self.compare(c, got, ref, shift)
+        self.note_render(c, shift, worst, time.monotonic() - t0)
+        return worst
+
+    # ---- lv2apply (lilv-utils) -----------------------------------------------------------------
+    def run_lv2apply(self, c):
+        t0 = time.monotonic()
+        print(f"[{c.name}] lv2apply, {c.channels} ch at {c.rate} Hz, " + describe(c), flush=True)
+        cdir = self.case_dir(c.name)
+        src, dry, ref = self.material(c, cdir)
+        out = os.path.join(cdir, "lv2apply.wav")
+        cmd = ["lv2apply", "-i", src, "-o", out]
+        for sym, v in self.control_values(c).items():
+            cmd += ["-c", sym, repr(v)]
+        self.run("lv2apply", cmd + [LV2_URI], check=True)
+        _, got = wavio.read_wav(out)
+        shift = self.measured_shift(c, got, ref)
+        want = EXPECTED_LATENCY[c.oversampling]
+        self.res.check(shift == want, f"{c.name}: lv2apply output {shift} samples late, the plug-in reports {want}")
         worst = self.compare(c, got, ref, shift)
         self.note_render(c, shift, worst, time.monotonic() - t0)
         return worst
@@ -537,6 +556,7 @@ LV2FILE_CASES = [
     render("lv2file-44k-OFF", "lv2file", 44100, 2, 6.0, -3.0, "OFF"),
     render("lv2file-preset", "lv2file", 48000, 2, 0.0, 0.0, "4x", preset=PRESET),
 ]
+LV2APPLY_CASES = [render("lv2apply-stereo-16x", "lv2apply", 48000, 2, -7.5, 1.5, "16x")]
 ECASOUND_CASES = [render("ecasound-stereo-8x", "ecasound", 48000, 2, 9.0, -6.0, "8x")]
 JALV_CASES = [render("jalv-stereo-2x", "jalv", 48000, 2, 3.0, -1.5, "2x")]
 AUDACITY_CASES = [
@@ -610,6 +630,7 @@ def main():
                           "latency": "no (measured shift = latency)", "worst": max(ok) if ok else None}
 
         offline("lv2file", "lv2file", LV2FILE_CASES, h.run_lv2file)
+        offline("lv2apply", "lv2apply", LV2APPLY_CASES, h.run_lv2apply)
         offline("ecasound", "ecasound", ECASOUND_CASES, h.run_ecasound)
 
         todo = [c for c in JALV_CASES if selected(c.name)]
