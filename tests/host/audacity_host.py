@@ -310,10 +310,26 @@ class Audacity:
         os.set_blocking(self.to_fd, True)
         threading.Thread(target=self._read_replies, daemon=True).start()
         # The first command of a connection is answered with an empty line only and not
-        # carried out (seen every time with 3.2.4): a harmless one goes first.
+        # carried out (seen every time with 3.2.4): a harmless one goes first. Then a
+        # message with a text of its own is echoed back; replies before that echo, whatever
+        # they are, belong to the start and are dropped, so every later reply is paired with
+        # its own command.
         os.write(self.to_fd, b"SelectNone:\n")
-        time.sleep(2.0)
-        self.command("SelectNone:")
+        deadline = time.monotonic() + 30
+        while True:
+            token = f"tavo-sync-{int(time.monotonic() * 1000)}"
+            os.write(self.to_fd, f'Message: Text="{token}"\n'.encode())
+            try:
+                while token not in (self.replies.get(timeout=5) or token):
+                    pass
+                break
+            except queue.Empty:
+                if time.monotonic() > deadline:
+                    self.screenshot("sync")
+                    raise AudacityError("mod-script-pipe does not answer")
+        time.sleep(0.5)
+        while not self.replies.empty():
+            self.replies.get_nowait()
 
     @staticmethod
     def _pipe_in_use(path):
