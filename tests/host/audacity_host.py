@@ -51,30 +51,45 @@ class AudacityError(Exception):
 
 
 class Xvfb:
-    """A virtual display of our own, on a free display number Xvfb picks itself."""
+    """A virtual display of our own. Display numbers from FIRST_DISPLAY up: the low ones are
+    left alone, because a JUCE plug-in without $DISPLAY connects to :0 (as the VST3 in the
+    Ardour steps that run beside these hosts does), and must not find our display there."""
+
+    FIRST_DISPLAY = 150
 
     def __init__(self, log):
+        self.proc = None
+        self.fd = None
+        for num in range(self.FIRST_DISPLAY, self.FIRST_DISPLAY + 100):
+            if os.path.exists(f"/tmp/.X{num}-lock") or os.path.exists(f"/tmp/.X11-unix/X{num}"):
+                continue
+            if self._try(num, log):
+                self.display = f":{num}"
+                return
+        raise AudacityError("Xvfb did not start on any free display")
+
+    def _try(self, num, log):
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=log, stderr=log, start_new_session=True)
+        self.proc = subprocess.Popen(["Xvfb", f":{num}", "-displayfd", str(w), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=(w,), stdout=log, stderr=log,
+                                     start_new_session=True)
         os.close(w)
-        # Xvfb writes the number and a newline, and ends if it cannot: the pipe stays open
-        # until Xvfb is stopped.
+        # Xvfb writes the number and a newline once it serves the display, and ends if it
+        # cannot (the display was taken meanwhile). The pipe stays open until Xvfb is stopped.
         self.fd = r
-        num = ""
+        got = ""
         deadline = time.monotonic() + 20
-        while not num.endswith("\n") and time.monotonic() < deadline:
+        while not got.endswith("\n") and time.monotonic() < deadline:
             ready, _, _ = select.select([r], [], [], 1)
             if ready:
                 chunk = os.read(r, 64).decode()
                 if not chunk:
                     break
-                num += chunk
-        num = num.strip()
-        if not num.isdigit():
-            self.stop()
-            raise AudacityError("Xvfb did not start")
-        self.display = f":{num}"
+                got += chunk
+        if got.strip() == str(num):
+            return True
+        self.stop()
+        return False
 
     def screenshot(self, path, width=1280, height=800):
         """Writes the screen to a PNG (for a failure's diagnosis); best effort. Returns the
@@ -118,7 +133,7 @@ class Xvfb:
             return None
 
     def stop(self):
-        if self.proc.poll() is None:
+        if self.proc is not None and self.proc.poll() is None:
             self.proc.terminate()
             try:
                 self.proc.wait(10)
