@@ -67,6 +67,7 @@ const char* prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                        "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+                       "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n"
                        "@prefix plug:  <https://tavo.audio/plugins/kesto:> .\n\n";
 
 juce::String portDescription (const PortInfo& p, TavoSchematicPluginAudioProcessor& processor)
@@ -175,6 +176,9 @@ BundleTtl makeBundleTtl()
     p << generated << portTable() << prefixes;
     p << "plug:input_group_1\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:name \"Input\" ;\n\tlv2:symbol \"input_group_1\" .\n\n"
       << "plug:output_group_1\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:name \"Output\" ;\n\tlv2:symbol \"output_group_1\" .\n\n";
+    // The key of the saved state (and of the preset's), so the vocabulary is complete.
+    p << uri (stateKeyUri) << "\n\ta rdf:Property ;\n\trdfs:label \"settings\" ;\n"
+      << "\trdfs:comment \"The plug-in's saved settings: the same block every format of it saves.\" .\n\n";
     p << uri (pluginUri) << "\n"
       << "\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
       << "\tdoap:name " << quoted (processor.getName()) << " ;\n"
@@ -226,7 +230,14 @@ BundleTtl makeBundleTtl()
         s << (slot > 0 ? " , " : "") << "[\n\t\tlv2:symbol " << quoted (info.symbol) << " ;\n\t\tpset:value "
           << decimal (parameter->convertFrom0to1 (parameter->getValue())) << "\n\t]";
     }
-    s << " .\n";
+    // The same settings as a state, too: a host applies the port values only where they
+    // differ from its own, and the plug-in follows a port only when it changes, so after a
+    // restored state whose values the host never learnt, the ports alone would not bring
+    // every parameter back. The state always does.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    s << " ;\n\tstate:state [\n\t\t" << uri (stateKeyUri) << " \"" << juce::Base64::toBase64 (block.getData(), block.getSize())
+      << "\"^^xsd:base64Binary\n\t] .\n";
     return ttl;
 }
 } // namespace tavo::lv2
