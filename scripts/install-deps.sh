@@ -21,6 +21,10 @@ PACKAGES=(
   lilv-utils sordi python3
   # measurement sheet (scripts/measurements.sh): analysis and plots
   python3-numpy python3-matplotlib
+  # LV2 hosts of the real-host tests (tests/host/lv2_hosts.py): Audacity driven through its
+  # mod-script-pipe, jalv on a JACK server with the dummy back end, lv2file, ecasound;
+  # sordi carries sord_validate, lv2-dev the LV2 schemas it checks against
+  audacity jalv lv2file ecasound jackd2 python3-jack-client
 )
 
 if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
@@ -43,5 +47,10 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to enable real-time scheduling for the audio group; the tests run JACK
+# on its dummy back end and need none.
+if command -v debconf-set-selections >/dev/null; then
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -43,8 +43,10 @@ EXPECTED_PARAMS = collections.OrderedDict([
     ("Oversampling", (0.0, 4.0, 2.0)),
     ("Power", (0.0, 1.0, 1.0)),
 ])
-# JUCE's VST3 wrapper adds a host bypass parameter of its own.
+# JUCE's VST3 wrapper adds a host bypass parameter of its own; the LV2's host bypass is its
+# control input with the lv2:enabled designation, which Ardour lists as "Enabled".
 VST3_WRAPPER_PARAMS = {"Bypass"}
+LV2_WRAPPER_PARAMS = {"Enabled"}
 
 TOLERANCE = 1e-5  # -100 dB
 # The test files start with silence. From a cold start the tube stages settle (their bias
@@ -57,14 +59,17 @@ MATERIAL_SECONDS = 1.2
 MAX_LAG = 400
 
 Case = collections.namedtuple("Case", "name fmt rate channels input output oversampling power preset reload strict "
-                                       "known")
+                                       "known automate")
 
 
 def case(name, fmt, rate, channels, input_db, output_db, oversampling, power=True, preset=None, reload=False,
-         strict=True, known=None):
+         strict=True, known=None, automate=None):
     """known: one line naming a host limitation this case runs into. Audio mismatches of such a
-    case are reported as KNOWN and do not fail the run; all its other checks still do."""
-    return Case(name, fmt, rate, channels, input_db, output_db, oversampling, power, preset, reload, strict, known)
+    case are reported as KNOWN and do not fail the run; all its other checks still do.
+    automate: (output dB after the step, step time in seconds): the output trim is automated
+    from `output_db` to that value at that time."""
+    return Case(name, fmt, rate, channels, input_db, output_db, oversampling, power, preset, reload, strict, known,
+                automate)
 
 
 # Ardour 7.3 runs a stereo VST3 on a mono strict-I/O track by asking for stereo in and mono
@@ -89,7 +94,12 @@ RENDER_CASES = [
     case("lv2-mono-OFF", "LV2", 44100, 1, -12.0, 4.5, "OFF"),
     # Non-default settings, then the factory preset: the render must be the defaults'.
     case("lv2-stereo-preset", "LV2", 48000, 2, 9.0, -13.5, "16x", power=False, preset=PRESET),
+    # An automation lane on the output trim's control: +6 dB, then -6 dB from 1.2 s on.
+    case("lv2-stereo-automated", "LV2", 48000, 2, 3.0, 6.0, "8x", automate=(-6.0, 1.2)),
 ]
+# Around an automated step the trim glides across the block it falls in; the comparison
+# leaves this many samples on either side of it out.
+AUTOMATION_MARGIN = 2048
 
 
 class Results:
@@ -123,7 +133,8 @@ def db(x):
 
 
 def max_diff(a, b, start):
-    return max((abs(x - y) for x, y in zip(a[start:], b[start:])), default=0.0)
+    # NaN in the reference marks samples left out of the comparison.
+    return max((abs(x - y) for x, y in zip(a[start:], b[start:]) if y == y), default=0.0)
 
 
 def best_lag(a, b, start):
@@ -180,6 +191,8 @@ def host_values(c):
         opts.append(f"preset={c.preset}")
     if not c.strict:
         opts.append("strict=0")
+    if c.automate:
+        opts.append(f"automate=Output:{c.output!r}:{c.automate[0]!r}:{c.automate[1]!r}")
     return opts
 
 
@@ -196,6 +209,14 @@ def run_render_case(res, ardour, tavo_render, work, c):
     dry = [lead + ch for ch in material]
     wavio.write_wav_float(src, c.rate, dry)
     ref_rate, ref = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render.wav"), c)
+    if c.automate:
+        # Before the step the export is the render at the first value, after it the render at
+        # the second: the output trim acts after the tube stages, so nothing else changes.
+        _, after = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render-after.wav"),
+                                    c._replace(output=c.automate[0]))
+        step = int(c.automate[1] * c.rate)
+        ref = [r[:step - AUTOMATION_MARGIN] + [float("nan")] * (2 * AUTOMATION_MARGIN) + a[step + AUTOMATION_MARGIN:]
+               for r, a in zip(ref, after)]
 
     name = "kesto"
     sdir = ardour.new_session(cdir, name, c.rate, c.channels)
@@ -245,9 +266,10 @@ def run_render_case(res, ardour, tavo_render, work, c):
             res.check(rep2.get(f"connected.{ch}") == "1", f"{c.name}: output {ch} not connected after reload")
         res.check(rep2.get("latency.plugin") == str(lat),
                   f"{c.name}: latency {rep2.get('latency.plugin')} after reload, {lat} before")
-        if c.fmt == "VST3":
-            # Ardour reads VST3 values back from the plug-in. Its LV2 property controls only
-            # echo what the host last sent, so for LV2 the renders are the proof.
+        if c.fmt == "VST3" or rep2.get("lv2.controls") == "ports":
+            # Ardour reads VST3 values back from the plug-in and keeps LV2 control port values
+            # in the session. The LV2 property controls of JUCE's client only echoed what the
+            # host last sent, so there the renders are the proof.
             for pname, want in (("Input", c.input), ("Output", c.output),
                                 ("Oversampling", CHOICES.index(c.oversampling)), ("Power", 1 if c.power else 0)):
                 got_v = float(rep2.get(f"param.{pname}", "nan"))
@@ -263,6 +285,40 @@ def run_render_case(res, ardour, tavo_render, work, c):
           + f"  [{secs:.1f} s]", flush=True)
 
 
+# A session saved with the JUCE-based LV2 (tests/host/fixtures/ardour7-juce-lv2): the plug-in's
+# settings live only in its saved state string. The current LV2 must restore them.
+JUCE_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "ardour7-juce-lv2")
+JUCE_SESSION_CASE = case("lv2-juce-session", "LV2", 48000, 2, -7.5, 4.5, "8x")
+
+
+def run_juce_session_case(res, ardour, tavo_render, work):
+    c = JUCE_SESSION_CASE
+    t0 = time.monotonic()
+    print(f"[{c.name}] the Ardour session saved with the JUCE-based LV2 ({c.input:+g} dB, {c.output:+g} dB, "
+          f"{c.oversampling}), exported with this LV2", flush=True)
+    cdir = os.path.join(work, c.name)
+    os.makedirs(cdir, exist_ok=True)
+    name = "juce-lv2"
+    sdir = os.path.join(cdir, name)
+    shutil.copytree(JUCE_SESSION, sdir)
+    src = os.path.join(cdir, "input.wav")
+    lead = [0.0] * int(LEAD_SECONDS * c.rate)
+    material = wavio.test_signal(c.rate, MATERIAL_SECONDS, c.channels, seed=7)
+    dry = [lead + ch for ch in material]
+    wavio.write_wav_float(src, c.rate, dry)
+    ref_rate, ref = render_reference(tavo_render, src, os.path.join(cdir, "tavo-render.wav"), c)
+    n = add_audio_to_session(sdir, name, src)
+    rep = ardour.lua(f"{c.name} reopen", "check.lua", sdir, name, c.fmt)
+    lat = int(rep.get("latency.plugin", "-1"))
+    res.check(lat == EXPECTED_LATENCY[c.oversampling],
+              f"{c.name}: latency {lat} after loading the old session, expected {EXPECTED_LATENCY[c.oversampling]}")
+    rate, got = ardour.export(sdir, name, os.path.join(cdir, "ardour.wav"))
+    worst = compare(res, c.name, c.rate, got, ref, dry)
+    secs = time.monotonic() - t0
+    res.renders.append((c, lat, worst, None, secs, n))
+    print(f"  latency {lat}, max |Ardour - tavo-render| = {worst:.3g} ({db(worst)} dB)  [{secs:.1f} s]", flush=True)
+
+
 def run_inspect(res, ardour, work, fmt):
     t0 = time.monotonic()
     print(f"[{fmt.lower()}-host-view] what Ardour shows of the plug-in", flush=True)
@@ -276,7 +332,7 @@ def run_inspect(res, ardour, work, fmt):
     want = list(EXPECTED_PARAMS)
     extra = [n for n in names if n not in want]
     res.check([n for n in names if n in want] == want, f"{fmt}: parameters {names}, expected {want} in this order")
-    res.check(fmt == "VST3" and set(extra) <= VST3_WRAPPER_PARAMS or not extra,
+    res.check(set(extra) <= (VST3_WRAPPER_PARAMS if fmt == "VST3" else LV2_WRAPPER_PARAMS),
               f"{fmt}: unexpected parameters {extra}")
     for pname, (lo, hi, default) in EXPECTED_PARAMS.items():
         vals = rep.get(f"control.{pname}", "").split()
@@ -351,7 +407,8 @@ def check_lv2_bundle(res, bundle):
         t = ntriples(p.stdout.decode("utf-8", "replace"))
         err = p.stderr.decode("utf-8", "replace").strip()
         res.check(p.returncode == 0 and not err and t, f"LV2: sordi cannot parse {f}: {err or 'no triples'}")
-        triples += t
+        # sordi numbers blank nodes per file: keep those of different files apart.
+        triples += [tuple(f"_:{f}/{x[2:]}" if x.startswith("_:") else x for x in triple) for triple in t]
     plugins = [s for s, p, o in triples if p == RDF_TYPE and o == f"<{LV2}Plugin>"]
     res.check(len(set(plugins)) == 1, f"LV2: {len(set(plugins))} plug-ins declared")
     uri = plugins[0][1:-1] if plugins else ""
@@ -364,21 +421,24 @@ def check_lv2_bundle(res, bundle):
               f"LV2: binary {binaries} missing from the bundle")
     name = [literal(o) for s, p, o in triples if s == f"<{uri}>" and p == "<http://usefulinc.com/ns/doap#name>"]
     res.check(name == [PLUGIN_NAME], f"LV2: doap:name {name}")
-    presets = [s for s, p, o in triples if p == RDF_TYPE and o == "<http://lv2plug.in/ns/ext/presets#Preset>"]
-    labels = [literal(o) for s, p, o in triples if s in presets and p == RDFS_LABEL]
-    applies = [o for s, p, o in triples if s in presets and p == f"<{LV2}appliesTo>"]
+    # The manifest and the preset's own file may both say it: count each statement once.
+    triples_once = set(triples)
+    presets = {s for s, p, o in triples_once if p == RDF_TYPE and o == "<http://lv2plug.in/ns/ext/presets#Preset>"}
+    labels = [literal(o) for s, p, o in triples_once if s in presets and p == RDFS_LABEL]
+    applies = [o for s, p, o in triples_once if s in presets and p == f"<{LV2}appliesTo>"]
     res.check(labels == [PRESET] and applies == [f"<{uri}>"], f"LV2: presets {labels} applying to {applies}")
-    params = [s for s, p, o in triples if p == RDF_TYPE and o == f"<{LV2}Parameter>"]
-    by_label = {}
-    for s in params:
-        props = {p: o for s2, p, o in triples if s2 == s}
-        by_label[literal(props.get(RDFS_LABEL, ""))] = tuple(
-            float(literal(props.get(f"<{LV2}{k}>", '"nan"'))) for k in ("minimum", "maximum", "default"))
-    res.check(list(sorted(by_label)) == sorted(EXPECTED_PARAMS), f"LV2: parameters {sorted(by_label)}")
+    # The four parameters are control ports; lv2_hosts.py (lv2-validate) checks them as lilv
+    # reads them. Here: each is declared once, with its name, range and default.
     for pname, rng in EXPECTED_PARAMS.items():
-        res.check(by_label.get(pname) == rng, f"LV2: {pname} min/max/default {by_label.get(pname)}, expected {rng}")
-    writable = [o for s, p, o in triples if s == f"<{uri}>" and p == "<http://lv2plug.in/ns/ext/patch#writable>"]
-    res.check(sorted(writable) == sorted(params), "LV2: patch:writable does not list the four parameters")
+        indexed = {s for s, p, o in triples if p == f"<{LV2}index>"}  # ports, not a preset's port values
+        ports = list({s for s, p, o in triples if p == f"<{LV2}symbol>" and literal(o) == pname.lower()} & indexed)
+        got = None
+        if len(ports) == 1:
+            props = {p: o for s2, p, o in triples if s2 == ports[0]}
+            got = (literal(props.get(f"<{LV2}name>", '""')),) + tuple(
+                float(literal(props.get(f"<{LV2}{k}>", '"nan"'))) for k in ("minimum", "maximum", "default"))
+        res.check(got == (pname,) + rng, f"LV2: control port {pname.lower()}: name/min/max/default {got}, "
+                                         f"expected {(pname,) + rng}")
 
     env = dict(os.environ, LV2_PATH=os.path.dirname(os.path.abspath(bundle)))
     p = subprocess.run(["lv2info", LV2_URI], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -409,7 +469,9 @@ def print_tables(res):
     known_cases = {name for name, _, _ in res.known}
     for c, lat, worst, same, secs, n in res.renders:
         settings = (f"preset after {c.input:+g}/{c.output:+g}/{c.oversampling}" if c.preset
-                    else f"in {c.input:+g} out {c.output:+g} {c.oversampling}" + ("" if c.power else f" pwr off*"))
+                    else f"in {c.input:+g} out {c.output:+g}"
+                    + (f"->{c.automate[0]:+g}@{c.automate[1]:g}s" if c.automate else "")
+                    + f" {c.oversampling}" + ("" if c.power else " pwr off*"))
         reload = "-" if same is None else ("same" if same else "DIFF")
         print(f"  {c.name:<24}{c.fmt:<6}{c.rate:>7}{c.channels:>4}  {settings:<34}{lat:>8}{worst:>12.3g}"
               f"{db(worst):>8}  {reload:<7}{secs:>6.1f}s" + ("  KNOWN" if c.name in known_cases else ""))
@@ -475,6 +537,11 @@ def main():
                         run_render_case(res, ardour, args.render, work, c)
                     except HostError as e:
                         res.check(False, f"{c.name}: {e}")
+            if selected(JUCE_SESSION_CASE.name):
+                try:
+                    run_juce_session_case(res, ardour, args.render, work)
+                except HostError as e:
+                    res.check(False, f"{JUCE_SESSION_CASE.name}: {e}")
         except HostError as e:
             res.check(False, str(e))
     print_tables(res)

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Tavo Audio
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Host test of Tavo Kesto in Ardour 7 (Debian's ardour7-lua, headless, dummy audio
-# backend) plus the LV2 bundle check.
+# Host tests of Tavo Kesto, every host headless: Ardour 7 (Debian's ardour7-lua, dummy audio
+# backend) with VST3 and LV2, then the other LV2 hosts (lv2_hosts.py: sord_validate and
+# lv2info, lv2file, ecasound, jalv on JACK's dummy back end, Audacity through mod-script-pipe).
 #
-#   tests/host/run-host-tests.sh BUILD_DIR [host_test.py options, e.g. --keep, --only lv2]
+#   tests/host/run-host-tests.sh BUILD_DIR [options of both: --keep, --work DIR, --only NAME]
 #
-# Uses BUILD_DIR's VST3 and LV2 bundles and its tavo-render. Prints a table of the
-# measured differences between the Ardour exports and tavo-render and of the latencies
-# Ardour reports; exits non-zero on any failure. Takes about four minutes.
+# Uses BUILD_DIR's VST3 and LV2 bundles and its tavo-render. Prints tables of the measured
+# differences between the hosts' output and tavo-render and of the latencies they report;
+# exits non-zero on any failure. A host whose program is missing is skipped with a message.
 set -euo pipefail
 
 if [[ $# -lt 1 || ! -d "$1" ]]; then
@@ -32,13 +33,35 @@ missing=0
 [[ -n "$vst3" && -f "$vst3/Contents/x86_64-linux/Tavo Kesto.so" ]] || { echo "no built VST3 bundle under $build" >&2; missing=1; }
 [[ -n "$lv2" && -f "$lv2/manifest.ttl" ]] || { echo "no built LV2 bundle under $build" >&2; missing=1; }
 [[ -x "$render" ]] || { echo "no tavo-render at $render" >&2; missing=1; }
-for tool in ardour7-lua ardour7-new_session ardour7-export lv2info sordi python3 nice; do
+for tool in lv2info sordi python3 nice; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; missing=1; }
 done
-[[ -x /usr/lib/ardour7/ardour-vst3-scanner ]] || { echo "ardour-vst3-scanner is missing (package ardour)" >&2; missing=1; }
 ((missing == 0)) || exit 2
+ardour=1
+for tool in ardour7-lua ardour7-new_session ardour7-export /usr/lib/ardour7/ardour-vst3-scanner; do
+  command -v "$tool" >/dev/null || { echo "SKIP Ardour 7: $tool is missing (package ardour; scripts/install-deps.sh)"; ardour=0; }
+done
 
 echo "VST3:        $vst3"
 echo "LV2:         $lv2"
 echo "tavo-render: $render"
-exec python3 "$here/host_test.py" --vst3 "$vst3" --lv2 "$lv2" --render "$render" "$@"
+status=0
+started=$SECONDS
+# The two run side by side: Ardour's steps mostly wait for its dummy engine, which keeps real
+# time, and so do JACK and Audacity. The other hosts' report follows Ardour's.
+lv2_log=$(mktemp "${TMPDIR:-/tmp}/tavo-lv2-hosts.XXXXXX")
+trap 'rm -f "$lv2_log"' EXIT
+( rc=0
+  python3 "$here/lv2_hosts.py" --lv2 "$lv2" --render "$render" "$@" > "$lv2_log" 2>&1 || rc=$?
+  echo "Other LV2 hosts: $((SECONDS - started)) s" >> "$lv2_log"
+  exit $rc ) &
+lv2_pid=$!
+if ((ardour)); then
+  python3 "$here/host_test.py" --vst3 "$vst3" --lv2 "$lv2" --render "$render" "$@" || status=1
+  echo "Ardour 7 host tests: $((SECONDS - started)) s"
+fi
+wait "$lv2_pid" || status=1
+echo
+cat "$lv2_log"
+echo "All host tests: $((SECONDS - started)) s"
+exit $status

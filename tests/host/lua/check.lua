@@ -11,6 +11,7 @@ H.open(dir, name)
 local route, proc = H.find_insert("Tavo")
 H.settle()
 H.report_params(proc, format, "param")
+if format == "LV2" then H.report("lv2.controls", H.lv2_ports and "ports" or "properties") end
 H.report("latency.plugin", proc:signal_latency())
 H.report("latency.track", route:signal_latency())
 local out = route:output()

@@ -82,9 +82,25 @@ function M.find_insert(track_name)
 end
 
 -- The host controls of the four parameters, keyed by name. VST3 parameters are plug-in
--- ports (PluginAutomation); JUCE's LV2 parameters are patch properties
--- (PluginPropertyAutomation). Either way they are Ardour's own automation controls, the
--- ones its mixer strip and automation lanes drive.
+-- ports (PluginAutomation). Our LV2 has control ports too (PluginAutomation); an LV2 made
+-- with JUCE's client had patch properties (PluginPropertyAutomation) instead, which are
+-- used when no control port carries a parameter's name. Either way they are Ardour's own
+-- automation controls, the ones its mixer strip and automation lanes drive.
+function M.lv2_uses_ports(proc)
+  local a = proc:to_automatable()
+  for p in a:all_automatable_params():iter() do
+    local c = a:automation_control(p, false)
+    if not c:isnil() and p:type() == M.PLUGIN_AUTOMATION and c:desc().label == "Input" then return true end
+  end
+  return false
+end
+
+function M.is_param_type(proc, format, t)
+  if format == "VST3" then return t == M.PLUGIN_AUTOMATION end
+  if M.lv2_ports == nil then M.lv2_ports = M.lv2_uses_ports(proc) end
+  return t == (M.lv2_ports and M.PLUGIN_AUTOMATION or M.PLUGIN_PROPERTY_AUTOMATION)
+end
+
 function M.controls(proc, format)
   local a = proc:to_automatable()
   local out = {}
@@ -92,9 +108,7 @@ function M.controls(proc, format)
     local c = a:automation_control(p, false)
     if not c:isnil() then
       local label = c:desc().label
-      local wanted = (format == "VST3" and p:type() == M.PLUGIN_AUTOMATION)
-        or (format == "LV2" and p:type() == M.PLUGIN_PROPERTY_AUTOMATION)
-      if wanted and label ~= "" then
+      if M.is_param_type(proc, format, p:type()) and label ~= "" then
         if out[label] then M.fail("two host controls named " .. label) end
         out[label] = c
       end

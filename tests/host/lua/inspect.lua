@@ -23,15 +23,14 @@ for p in a:all_automatable_params():iter() do
   local c = a:automation_control(p, false)
   if not c:isnil() then
     local d = c:desc()
-    local visible = (format == "VST3" and p:type() == H.PLUGIN_AUTOMATION)
-      or (format == "LV2" and p:type() == H.PLUGIN_PROPERTY_AUTOMATION)
-    if visible then
+    if H.is_param_type(proc, format, p:type()) then
       names[#names + 1] = d.label
       H.report("control." .. d.label, d.lower, d.upper, d.normal, d.toggled and 1 or 0)
     end
   end
 end
 H.report("controls", table.concat(names, "|"))
+if format == "LV2" then H.report("lv2.controls", H.lv2_ports and "ports" or "properties") end
 
 local presets = {}
 for ps in plug:get_info():get_presets(false):iter() do presets[#presets + 1] = ps.label end

@@ -40,6 +40,24 @@ for _, n in ipairs(H.PARAMS) do
   if v then H.set_param(ctls, format, n, tonumber(v)) end
 end
 H.settle()
+-- automate=NAME:BEFORE:AFTER:SECONDS puts an automation lane on the named control that
+-- holds BEFORE until SECONDS and AFTER from then on, and plays it.
+if opt.automate then
+  local n, before, after, at = string.match(opt.automate, "^(%w+):([-%d.]+):([-%d.]+):([%d.]+)$")
+  local c = ctls[n]
+  if not c then H.fail("no host control " .. tostring(n) .. " to automate") end
+  local step = math.floor(tonumber(at) * Session:nominal_sample_rate())
+  local al = c:alist()
+  al:clear_list()
+  -- A step, not a ramp: the value holds until the next point.
+  if not al:set_interpolation(Evoral.InterpolationStyle.Discrete) then
+    H.fail("the automation list refuses discrete interpolation")
+  end
+  al:add(Temporal.timepos_t(0), H.to_host(format, n, tonumber(before)), false, false)
+  al:add(Temporal.timepos_t(step), H.to_host(format, n, tonumber(after)), false, false)
+  c:set_automation_state(ARDOUR.AutoState.Play)
+  H.report("automation.points", al:size())
+end
 if opt.preset then
   local plug = proc:to_insert():plugin(0)
   local ps = plug:preset_by_label(opt.preset)
