@@ -19,6 +19,11 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   # host validation (tests/host: python3 drives Ardour and compares the renders)
   lilv-utils sordi python3
+  # JACK for the Standalone (headers only: libjack is loaded at run time), the Debian package
+  # and the tests of the installed package (tests/package: lintian, desktop and AppStream
+  # validators, man, a JACK server on the dummy back end driven from Python)
+  libjack-jackd2-dev dpkg-dev lintian desktop-file-utils appstream man-db
+  jackd2 python3-jack-client python3-numpy
 )
 
 if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
