@@ -73,8 +73,9 @@ OpenedSettings openSettings (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> takeSavedAudioSetup (juce::PropertiesFile& settings, juce::String& message)
 {
+    // JUCE writes an empty value when no device was open at the last quit: nothing saved.
     const juce::String key ("audioSetup");
-    if (! settings.containsKey (key))
+    if (settings.getValue (key).trim().isEmpty())
         return {};
 
     auto xml = settings.getXmlValue (key);

@@ -109,6 +109,11 @@ check "appstreamcli validate --no-net" appstreamcli validate --no-net --pedantic
   "$work/unpacked/usr/share/metainfo/audio.tavo.kesto.metainfo.xml"
 
 #---------------------------------------------------------------------------------------------
+if [[ -n "$SUDO" ]] && ! sudo -n true 2>/dev/null; then
+  say "SKIPPED: installing needs root (or sudo without a password); run as root for the install tests"
+  say "done in $((SECONDS - started)) s, $failures failure(s)"
+  exit $((failures > 0))
+fi
 if dpkg-query -W -f='${Status}' tavo-kesto 2>/dev/null | grep -q "install ok installed"; then
   say "SKIPPED: tavo-kesto is already installed here; the install tests would change that installation"
   say "done in $((SECONDS - started)) s, $failures failure(s)"
@@ -224,6 +229,15 @@ if wait_for_ports; then
   check "settings saved on quit: JACK device, window size, effect state" \
     bash -c 'grep -q "deviceType=\"JACK\"" "$1" && grep -q "editorWidth" "$1" && grep -q "filterState" "$1"' _ "$settings"
   check "no message about the settings" bash -c '! grep -q "tavo-kesto:" "$1"' _ "$work/app-jack.log"
+  # The file the app wrote brings it back on JACK, with nothing to complain about.
+  start_app "$work/app-jack-again.log"
+  if wait_for_ports && stop_app && ! grep -q "tavo-kesto:" "$work/app-jack-again.log"; then
+    say "ok: restarted with the settings it saved: on JACK again, no message, quit cleanly"
+  else
+    cat "$work/app-jack-again.log" >&2
+    fail "restart with the saved settings"
+    stop_app || true
+  fi
 else
   cat "$work/app-jack.log" >&2
   fail "the app's JACK ports did not appear"

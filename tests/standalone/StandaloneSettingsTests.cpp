@@ -10,6 +10,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <string>
+
 namespace
 {
 using tavo::standalone::OpenedDevice;
@@ -50,24 +52,30 @@ TEST (StandaloneSettings, DamagedFilesArePutAsideAndTheDefaultsUsed)
     const struct
     {
         const char* name;
-        juce::String content;
+        std::string content;
     } cases[] = {
         { "truncated XML", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n    <DEVICESE" },
         { "empty file", "" },
         { "other XML", "<?xml version=\"1.0\"?><SOMETHING/>" },
-        { "random bytes", juce::String::fromUTF8 ("\x01\x02garbage\xff\xfe", 11) },
+        { "random bytes", std::string ("\x01\x02garbage\xff\xfe\x00z", 13) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TempFolder temp;
         const auto file = temp.dir.getChildFile ("Tavo Kesto.settings");
-        ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
+        ASSERT_TRUE (file.create()); // (replaceWithData deletes the file for no data)
+        if (! c.content.empty())
+        {
+            ASSERT_TRUE (file.replaceWithData (c.content.data(), c.content.size()));
+        }
 
         auto opened = tavo::standalone::openSettings (file);
         EXPECT_TRUE (opened.message.contains ("could not be read; starting with the default settings")) << opened.message;
         EXPECT_TRUE (opened.message.contains (file.getFullPathName() + ".damaged")) << opened.message;
-        EXPECT_EQ (file.getSiblingFile ("Tavo Kesto.settings.damaged").loadFileAsString(), c.content);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (file.getSiblingFile ("Tavo Kesto.settings.damaged").loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.content);
         EXPECT_TRUE (opened.settings->getAllProperties().size() == 0);
         EXPECT_TRUE (opened.settings->isValidFile());
     }
@@ -82,6 +90,9 @@ TEST (StandaloneSettings, AnUnreadableAudioSetupIsDroppedWithAMessage)
     juce::String message;
     EXPECT_EQ (tavo::standalone::takeSavedAudioSetup (settings, message), nullptr);
     EXPECT_TRUE (message.isEmpty()); // nothing saved: the first run
+    settings.setValue ("audioSetup", "");
+    EXPECT_EQ (tavo::standalone::takeSavedAudioSetup (settings, message), nullptr);
+    EXPECT_TRUE (message.isEmpty()); // what JUCE saves when no device was open
 
     settings.setValue ("audioSetup", "not a device set-up");
     EXPECT_EQ (tavo::standalone::takeSavedAudioSetup (settings, message), nullptr);
