@@ -248,7 +248,14 @@ fi
 bad_settings_case() { # NAME EXPECTED_MESSAGE_PATTERN, settings file already written
   local name=$1 pattern=$2 log="$work/app-bad-$1.log" status=0
   start_app "$log"
-  sleep 4
+  # Until it has said something (it does so once its window is up; 60 s for a busy machine),
+  # then a second more to show it keeps running.
+  for _ in $(seq 1 300); do
+    grep -q "tavo-kesto:" "$log" 2>/dev/null && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  sleep 1
   if ! kill -0 "$app_pid" 2>/dev/null; then
     wait "$app_pid" || status=$?
     cat "$log" >&2
