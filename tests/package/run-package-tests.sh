@@ -229,7 +229,12 @@ if wait_for_ports; then
   check "settings saved on quit: JACK device, window size, effect state" \
     bash -c 'grep -q "deviceType=\"JACK\"" "$1" && grep -q "editorWidth" "$1" && grep -q "filterState" "$1"' _ "$settings"
   check "no message about the settings" bash -c '! grep -q "tavo-kesto:" "$1"' _ "$work/app-jack.log"
-  # The file the app wrote brings it back on JACK, with nothing to complain about.
+  # The file the app wrote brings it back on JACK, with nothing to complain about; a window
+  # moved and resized in between (here: in the file) comes back where and as large as it was,
+  # the height following the rack's proportions (1400 x 244 / 1536 = 222).
+  sed -i -e 's|name="editorWidth" val="[0-9]*"|name="editorWidth" val="1400"|' \
+         -e 's|name="windowX" val="[0-9-]*"|name="windowX" val="40"|' \
+         -e 's|name="windowY" val="[0-9-]*"|name="windowY" val="30"|' "$settings"
   start_app "$work/app-jack-again.log"
   if wait_for_ports && stop_app && ! grep -q "tavo-kesto:" "$work/app-jack-again.log"; then
     say "ok: restarted with the settings it saved: on JACK again, no message, quit cleanly"
@@ -238,6 +243,9 @@ if wait_for_ports; then
     fail "restart with the saved settings"
     stop_app || true
   fi
+  check "window size and position kept across runs" bash -c 'grep -q "name=\"editorWidth\" val=\"1400\"" "$1" \
+    && grep -q "name=\"editorHeight\" val=\"222\"" "$1" && grep -q "name=\"windowX\" val=\"40\"" "$1" \
+    && grep -q "name=\"windowY\" val=\"30\"" "$1"' _ "$settings"
 else
   cat "$work/app-jack.log" >&2
   fail "the app's JACK ports did not appear"
