@@ -222,6 +222,8 @@ private:
     {
         juce::PopupMenu menu;
         menu.addItem ("Audio settings...", [this] { holder->showAudioSettingsDialog(); });
+        auto& muted = holder->getMuteInputValue();
+        menu.addItem ("Mute audio input", true, (bool) muted.getValue(), [&muted] { muted = ! (bool) muted.getValue(); });
         menu.addSeparator();
         menu.addItem ("Reset to the factory preset", [this] { holder->processor->setCurrentProgram (0); });
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&bar.optionsButton));
