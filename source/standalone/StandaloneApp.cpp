@@ -247,7 +247,7 @@ private:
                << juce::String (device->getCurrentSampleRate(), 0) << " Hz, "
                << device->getCurrentBufferSizeSamples() << " samples";
         if ((bool) holder->getMuteInputValue().getValue())
-            status << ". Input muted to avoid a feedback loop (Options > Audio settings)";
+            status << ". Input muted to avoid a feedback loop (Options > Mute audio input)";
         bar.setStatus (status, false);
     }
 
