@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Tavo Audio
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The main job: build every plug-in format and the command-line renderer, install the
-# plug-ins into the user's plug-in folders and render a demo through the default settings.
+# The main job: build every plug-in format and the command-line renderer, make the Debian
+# package and the tarball from that build, install the plug-ins into the user's plug-in
+# folders and render a demo through the default settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+BUILD_DIR=$(mkdir -p "$BUILD_DIR" && cd "$BUILD_DIR" && pwd)
 JOBS=${JOBS:-$(nproc)}
 
 ./scripts/install-deps.sh
@@ -28,6 +30,18 @@ echo "  VST3        $VST3_DIR/Tavo Kesto.vst3"
 echo "  LV2         $LV2_DIR/Tavo Kesto.lv2"
 echo "  Standalone  $ARTEFACTS/Standalone/Tavo Kesto"
 
+# The Debian package and the tarball of the same files, for every user of the machine
+# (packaging/linux/CMakeLists.txt says what goes where).
+rm -f "$BUILD_DIR"/tavo-kesto_*.deb "$BUILD_DIR"/tavo-kesto-*.tar.*
+(cd "$BUILD_DIR" && cpack > cpack.log 2>&1) || { cat "$BUILD_DIR/cpack.log" >&2; exit 1; }
+DEB=$(ls "$BUILD_DIR"/tavo-kesto_*.deb)
+TARBALL=$(ls "$BUILD_DIR"/tavo-kesto-*.tar.*)
+# apt takes a local file only as a path with a slash in it.
+case "$DEB" in
+  "$ROOT"/*) DEB_ARG="./${DEB#"$ROOT"/}" ;;
+  *) DEB_ARG="$DEB" ;;
+esac
+
 # The demo: a few seconds of drums, bass and chords, rendered through the default settings
 # by the same processor the plug-ins run.
 RENDER="$BUILD_DIR/tools/render/tavo-render"
@@ -42,3 +56,9 @@ echo "Demo (default settings):"
 echo "  dry         $DEMO_DIR/tavo-kesto-demo-dry.wav"
 echo "  rendered    $DEMO_DIR/tavo-kesto-demo.wav"
 echo "  $SUMMARY"
+echo
+echo "Package for all users of this machine (the plug-ins, the app with its menu entry, tavo-render):"
+echo "  $DEB"
+echo "  install it with:  sudo apt install $DEB_ARG"
+echo "  (then remove the per-user copies above, or hosts list the plug-in twice)"
+echo "  tarball of the same files for other distributions: $TARBALL"

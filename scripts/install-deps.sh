@@ -25,6 +25,11 @@ PACKAGES=(
   # mod-script-pipe, jalv on a JACK server with the dummy back end, lv2file, ecasound;
   # sordi carries sord_validate, lv2-dev the LV2 schemas it checks against
   audacity jalv lv2file ecasound jackd2 python3-jack-client
+  # JACK for the Standalone (headers only: libjack is loaded at run time), the Debian package
+  # and the tests of the installed package (tests/package: lintian, desktop and AppStream
+  # validators, man, a JACK server on the dummy back end driven from Python: jackd2 and
+  # python3-jack-client with numpy, listed above)
+  libjack-jackd2-dev dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then

@@ -6,7 +6,9 @@
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #      plus a one-minute libFuzzer run on the saved-state loader,
 #   3. the concurrency test under ThreadSanitizer,
-#   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles.
+#   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
+#   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
+#      under JACK.
 # Set TAVO_QUICK=1 to run only step 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,6 +70,15 @@ stage "Measurement sheet check"
 measurements_started=$SECONDS
 BUILD_DIR=$BUILD_DIR JOBS=$JOBS ./scripts/measurements.sh --check
 echo "Measurement sheet stage: $((SECONDS - measurements_started)) s"
+
+# The Debian package and the tarball built from the Release build, then the installed package
+# itself: lintian and the desktop/AppStream validators, dpkg -i / -r / -P (the machine is left
+# as found), lv2info, tavo-render and man from /usr, and the installed Standalone under a JACK
+# server of its own with saved and damaged settings (tests/package/run-package-tests.sh).
+stage "Installed package tests"
+package_started=$SECONDS
+tests/package/run-package-tests.sh "$BUILD_DIR"
+echo "Package stage: $((SECONDS - package_started)) s"
 
 # JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
 # test suite against the tested release and run the unit tests, so the sources keep working

@@ -7,7 +7,8 @@
 # A render is reused when it is newer than its scene and the shared includes.
 # 3D parts are ray-traced with POV-Ray (pov/*.pov), flat parts are painted with
 # numpy + PIL (*.py). Intermediate renders go to build-artwork/ (not committed);
-# the finished PNGs are written to resources/artwork/ and checked at the end.
+# the finished PNGs are written to resources/artwork/ and checked at the end; the
+# application icons (resources/icons/hicolor/) are made from them.
 # Install the tools first with tools/artwork/install-tools.sh.
 set -euo pipefail
 
@@ -86,5 +87,6 @@ echo "generate: compositing"
 "$PY" "$HERE/make_parts.py" "$BUILD" "$OUT"
 "$PY" "$HERE/make_flat.py" "$BUILD" "$OUT"
 "$PY" "$HERE/make_sheet.py" "$BUILD" "$OUT"
+"$PY" "$HERE/make_icons.py" "$OUT" "$ROOT/resources/icons"
 "$PY" "$HERE/check_artwork.py" "$OUT" --contact-sheet "$BUILD/contact_sheet.png"
 echo "generate: done in $(( $(date +%s) - start )) s"
