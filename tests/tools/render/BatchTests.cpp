@@ -239,9 +239,11 @@ TEST_F (BatchTest, FoldersGiveTheirAudioFilesAndSubfoldersOnlyWhenRecursive)
 TEST_F (BatchTest, InterruptedBatchLeavesNoPartialOrTemporaryFile)
 {
     // Long enough at 16x with small blocks that every worker is mid-file at the first progress
-    // report (after 200 ms); the first report stops the batch.
-    for (int i = 0; i < 4; ++i)
-        writeAudio (file ("in/long" + juce::String (i) + ".wav"), 2, 5 * 48000, 48000.0, 24, i);
+    // report (after 200 ms; one file takes well over a second even on a fast machine); the
+    // first report stops the batch.
+    constexpr int length = 20 * 48000;
+    for (int i = 0; i < 3; ++i)
+        writeAudio (file ("in/long" + juce::String (i) + ".wav"), 2, length, 48000.0, 24, i);
 
     std::atomic<bool> cancel { false };
     const auto run = runBatchCommand ({ path (file ("in")), "-o", path (dir.getChildFile ("out")), "-j", "2", "--oversampling", "16x",
@@ -257,13 +259,13 @@ TEST_F (BatchTest, InterruptedBatchLeavesNoPartialOrTemporaryFile)
             EXPECT_TRUE (item.result.error.contains ("interrupted")) << item.result.error;
         }
     }
-    EXPECT_GE (interrupted, 3);
+    EXPECT_EQ (interrupted, 3);
     // Nothing at all, or only complete files: no temporary, no partial output.
     for (const auto& name : listing (dir.getChildFile ("out")))
     {
         EXPECT_FALSE (name.startsWithChar ('.')) << name;
         juce::FileInputStream in (dir.getChildFile ("out").getChildFile (name));
-        EXPECT_EQ (checkInput (in).numFrames, 5 * 48000) << name;
+        EXPECT_EQ (checkInput (in).numFrames, length) << name;
     }
 }
 
