@@ -131,13 +131,21 @@ TEST_F (BatchTest, ParallelRendersEqualSingleFileRendersAndABrokenFileFailsAlone
 
     // The table: one row per input, the broken one failed with its reason, the others ok.
     EXPECT_TRUE (run.table.contains ("File")) << run.table;
+    int brokenRows = 0, okRows = 0;
     for (const auto& line : juce::StringArray::fromLines (run.table))
     {
-        if (line.startsWith ("in/broken.wav") || line.contains ("broken.wav "))
+        if (line.contains ("broken.wav "))
+        {
+            ++brokenRows;
             EXPECT_TRUE (line.contains ("FAILED: not a supported audio file")) << line;
+        }
         else if (line.contains ("-stereo24") || line.contains ("-mono16") || line.contains ("-float"))
-            EXPECT_TRUE (line.trimEnd().endsWith ("ok")) << line;
+        {
+            okRows += line.trimEnd().endsWith ("ok") ? 1 : 0;
+        }
     }
+    EXPECT_EQ (brokenRows, 1) << run.table;
+    EXPECT_EQ (okRows, 4) << run.table;
     EXPECT_TRUE (run.table.contains ("4 of 5 files rendered, 1 failed")) << run.table;
     EXPECT_FALSE (dir.getChildFile ("out/broken.wav").exists());
 
