@@ -89,7 +89,7 @@ bool hasAudioExtension (const juce::File& file)
 }
 
 //==============================================================================
-BatchPlan planBatch (const CommandLine& commandLine)
+BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* cancel)
 {
     BatchPlan plan;
     const auto usage = [&plan] (const juce::String& message) {
@@ -149,6 +149,9 @@ BatchPlan planBatch (const CommandLine& commandLine)
 
     // Durations from the headers, for the progress and the table (the render checks again).
     for (auto& item : plan.items)
+    {
+        if (cancel != nullptr && cancel->load())
+            break;
         if (auto stream = item.input.createInputStream())
         {
             const auto check = checkInput (*stream);
@@ -158,6 +161,7 @@ BatchPlan planBatch (const CommandLine& commandLine)
                 item.seconds = (double) check.numFrames / check.sampleRate;
             }
         }
+    }
 
     return plan;
 }

@@ -39,7 +39,8 @@ struct BatchPlan
 bool hasAudioExtension (const juce::File& file);
 
 // Expands the inputs, names the outputs and refuses collisions. Creates DIR when missing.
-BatchPlan planBatch (const CommandLine& commandLine);
+// Setting *cancel cuts the reading of the headers short (the batch then renders nothing).
+BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* cancel = nullptr);
 
 struct BatchProgress
 {

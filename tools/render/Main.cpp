@@ -83,7 +83,7 @@ void clearLine() { std::fprintf (stderr, "\r%78s\r", ""); }
 int runBatchCommand (const tavo::render::CommandLine& commandLine)
 {
     using namespace tavo::render;
-    auto plan = planBatch (commandLine);
+    auto plan = planBatch (commandLine, &interrupted);
     if (plan.exitCode != exitSuccess)
     {
         printError (plan.error + (plan.exitCode == exitUsage ? " (see tavo-render --help)" : ""));
