@@ -4,7 +4,7 @@
 # Builds and runs the whole test suite:
 #   1. the unit tests (GoogleTest via ctest) in a Release build,
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
-#      plus a one-minute libFuzzer run on the saved-state loader,
+#      plus one-minute libFuzzer runs on the saved-state loader and on tavo-render's input reading,
 #   3. the concurrency test under ThreadSanitizer,
 #   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
 #   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
@@ -51,6 +51,13 @@ TAVO_TEST_OUTPUT="$ASAN_DIR/test-output" run_headless "$ASAN_DIR/tests/TavoTests
 
 stage "State fuzzing (${FUZZ_SECONDS} s)"
 ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-state.sh "$FUZZ_SECONDS"
+
+# tavo-render's reading path (header check, then JUCE's reader over the checked view).
+stage "Render input fuzzing (${FUZZ_SECONDS} s)"
+render_fuzz_started=$SECONDS
+cmake --build "$ASAN_DIR" --target TavoRenderInputFuzzer -j"$JOBS"
+ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-render.sh "$FUZZ_SECONDS"
+echo "Render input fuzzing stage: $((SECONDS - render_fuzz_started)) s"
 
 stage "ThreadSanitizer build and concurrency test"
 TSAN_DIR=$ROOT/build-tsan

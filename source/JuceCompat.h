@@ -46,22 +46,24 @@ inline juce::Font makeFont (float height, bool bold)
 #endif
 }
 
-// A writer for `format` on `stream`, with no metadata and the default quality. On success the
+// A writer for `format` on `stream`, with the given metadata (none by default) and the default quality. On success the
 // writer owns the stream and `stream` is empty; on failure it returns nullptr and the stream
 // stays with the caller. JUCE 8 (from the release that added AudioFormatWriterOptions) takes
 // the settings as options and deprecates the raw-pointer call that JUCE 7 has.
 inline std::unique_ptr<juce::AudioFormatWriter> createAudioWriter (juce::AudioFormat& format,
                                                                    std::unique_ptr<juce::OutputStream>& stream,
-                                                                   double sampleRate, int numChannels, int bitsPerSample)
+                                                                   double sampleRate, int numChannels, int bitsPerSample,
+                                                                   const juce::StringPairArray& metadata = {})
 {
 #if __has_include(<juce_audio_formats/format/juce_AudioFormatWriterOptions.h>)
     return format.createWriterFor (stream, juce::AudioFormatWriterOptions {}
                                                .withSampleRate (sampleRate)
                                                .withNumChannels (numChannels)
-                                               .withBitsPerSample (bitsPerSample));
+                                               .withBitsPerSample (bitsPerSample)
+                                               .withMetadataValues (metadata));
 #else
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, metadata, 0));
     if (writer != nullptr)
         stream.release(); // now owned by the writer
     return writer;

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavo-render: renders audio files through Tavo Kesto offline. See --help.
 
+#include "Batch.h"
 #include "DemoSignal.h"
 #include "Render.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -56,6 +58,71 @@ private:
     int lastPercent = -1;
     bool drawn = false;
 };
+
+// The batch's one line: files done, the share of all the audio, and the time left.
+void drawBatchProgress (const tavo::render::BatchProgress& p)
+{
+    const int percent = juce::jlimit (0, 100, (int) (p.fraction * 100.0));
+    constexpr int width = 30;
+    std::string bar (size_t (percent * width / 100), '#');
+    bar.append (size_t (width - percent * width / 100), '.');
+
+    juce::String left = "--:--";
+    if (p.secondsLeft >= 0.0)
+    {
+        const int s = (int) std::ceil (p.secondsLeft);
+        left = juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
+    }
+    std::fprintf (stderr, "\rrendering [%s] %3d%%  %d/%d files  %s left ", bar.c_str(), percent, p.filesDone, p.files,
+                  left.toRawUTF8());
+    std::fflush (stderr);
+}
+
+void clearLine() { std::fprintf (stderr, "\r%78s\r", ""); }
+
+int runBatchCommand (const tavo::render::CommandLine& commandLine)
+{
+    using namespace tavo::render;
+    auto plan = planBatch (commandLine, &interrupted);
+    if (plan.exitCode != exitSuccess)
+    {
+        printError (plan.error + (plan.exitCode == exitUsage ? " (see tavo-render --help)" : ""));
+        return plan.exitCode;
+    }
+
+    const auto& options = commandLine.options;
+    const bool showProgress = ! options.quiet && isatty (STDERR_FILENO);
+    bool drawn = false;
+    const auto exitCode = runBatch (plan, options, commandLine.jobs, [&] (const BatchProgress& p) {
+        if (showProgress)
+        {
+            drawBatchProgress (p);
+            drawn = true;
+        }
+    }, &interrupted);
+    if (drawn)
+        clearLine();
+
+    // One line per failure on stderr for logs; the table on stdout says the same in context.
+    int notRendered = 0;
+    for (const auto& item : plan.items)
+    {
+        if (item.result.exitCode == exitSuccess)
+            continue;
+        if (! item.finished)
+            ++notRendered;
+        else
+            printError (item.result.error.contains (item.input.getFullPathName())
+                            ? item.result.error
+                            : item.result.error + ": '" + item.input.getFullPathName() + "'");
+    }
+    if (interrupted.load())
+        printError ("interrupted; " + juce::String (notRendered) + " file(s) not rendered, no partial file left");
+
+    if (! options.quiet)
+        std::cout << summaryTable (plan) << std::flush;
+    return exitCode;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -100,6 +167,9 @@ int main (int argc, char* argv[])
         std::signal (SIGINT, SIG_IGN);
     std::signal (SIGTERM, onInterrupt);
 
+    if (commandLine.action == CommandLine::Action::batch)
+        return runBatchCommand (commandLine);
+
     const auto& options = commandLine.options;
     ProgressBar bar;
     ProgressCallback progress;
@@ -118,6 +188,9 @@ int main (int argc, char* argv[])
     if (result.clippedSamples > 0)
         std::cerr << "tavo-render: warning: " << result.clippedSamples
                   << " samples above full scale were clipped in the integer file; --float keeps them" << std::endl;
+
+    for (const auto& note : result.notes)
+        std::cerr << "tavo-render: note: " << note << std::endl;
 
     if (! options.quiet)
         std::cout << summaryLine (result) << std::endl;

@@ -11,17 +11,21 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
+
+#include <cstring>
+#include <unistd.h>
 
 namespace tavo::render
 {
 namespace
 {
-// Sample rates the processor is designed for. Outside this span the fixed top shelf and the
-// coupling corners would sit beyond or near the Nyquist frequency and the design would not
-// be the product's sound any more.
-constexpr double minimumSampleRate = 8000.0;
-constexpr double maximumSampleRate = 768000.0;
+// Sample rates the processor is designed for (the input check holds files to them). Outside
+// this span the fixed top shelf and the coupling corners would sit beyond or near the Nyquist
+// frequency and the design would not be the product's sound any more.
+constexpr double minimumSampleRate = minimumInputSampleRate;
+constexpr double maximumSampleRate = maximumInputSampleRate;
 
 //==============================================================================
 // Command-line values
@@ -116,17 +120,106 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return ! ec && same;
 }
 
-// Uncompressed files announce their length in the header. A file cut short (an interrupted
-// copy or download) would otherwise read as silence past its end without any warning.
-bool isTruncated (const juce::AudioFormatReader& reader, const juce::File& file)
+//==============================================================================
+// Metadata carried into WAV outputs
+//
+// JUCE's WAV writer writes its header at the start and again, with the same length, when it
+// closes. It takes a bext chunk only as parsed text fields (which would lose the UMID, the
+// loudness values and the version) and no iXML of ours. So we ask it for a bext chunk of just
+// the size our raw chunks need (its coding-history text sets the size) and, once the file is
+// complete, write the input's raw bext and iXML chunks over that space.
+
+using CarriedChunks = std::vector<std::pair<const char*, const juce::MemoryBlock*>>;
+
+constexpr juce::int64 bextFixedBytes = 603; // JUCE's bext record, with the history's terminating zero
+
+juce::int64 chunkRegionSize (const CarriedChunks& chunks)
 {
-    const bool uncompressed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
-    if (! uncompressed || reader.bitsPerSample <= 0)
+    juce::int64 bytes = 0;
+    for (const auto& chunk : chunks)
+        bytes += 8 + (juce::int64) chunk.second->getSize() + (juce::int64) (chunk.second->getSize() & 1);
+    return bytes;
+}
+
+// The size of the bext contents JUCE is asked for: a multiple of 4 (JUCE rounds to one) that
+// either holds our chunks exactly or leaves room for a JUNK chunk after them.
+juce::int64 reservedContentsSize (juce::int64 needed)
+{
+    if ((needed - 8) % 4 == 0 && needed - 8 >= bextFixedBytes + 1)
+        return needed - 8;
+    return (std::max<juce::int64> (bextFixedBytes + 1, needed) + 3) & ~(juce::int64) 3;
+}
+
+juce::StringPairArray reserveHeaderSpace (juce::int64 needed)
+{
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::bwavDescription, "reserved");
+    metadata.set (juce::WavAudioFormat::bwavCodingHistory,
+                  juce::String::repeatedString ("x", (int) (reservedContentsSize (needed) - bextFixedBytes)));
+    return metadata;
+}
+
+bool writeCarriedChunks (const juce::File& file, const CarriedChunks& chunks, juce::int64 needed)
+{
+    const juce::int64 reserved = reservedContentsSize (needed);
+    juce::int64 start = -1;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return false;
+        for (const auto& chunk : listWavChunks (in))
+            if (chunk.id == "bext" && chunk.size == reserved)
+                start = chunk.offset - 8;
+    }
+    if (start < 0)
         return false;
 
-    const auto dataBytes = (juce::int64) reader.lengthInSamples * (juce::int64) reader.numChannels
-                           * (juce::int64) (reader.bitsPerSample / 8);
-    return dataBytes > file.getSize();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! out.setPosition (start))
+        return false;
+
+    for (const auto& [id, data] : chunks)
+    {
+        out.write (id, 4);
+        out.writeInt ((int) data->getSize());
+        out.write (data->getData(), data->getSize());
+        if ((data->getSize() & 1) != 0)
+            out.writeByte (0);
+    }
+    const juce::int64 rest = 8 + reserved - needed;
+    if (rest > 0)
+    {
+        jassert (rest >= 8);
+        out.write ("JUNK", 4);
+        out.writeInt ((int) (rest - 8));
+        out.writeRepeatedByte (0, (size_t) (rest - 8));
+    }
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+// Puts the finished temporary file in place unless something is already there; the check and
+// the move are one step (a hard link), so a file that appears meanwhile is not replaced either.
+// Returns an error message, empty on success.
+juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File& target)
+{
+    const auto from = temporary.getFullPathName().toStdString();
+    const auto to = target.getFullPathName().toStdString();
+
+    if (::link (from.c_str(), to.c_str()) == 0)
+    {
+        ::unlink (from.c_str());
+        return {};
+    }
+    if (errno == EEXIST)
+        return "output exists, not replaced (use --overwrite): " + quoted (target);
+
+    // A file system without hard links: check, then rename.
+    if (target.exists())
+        return "output exists, not replaced (use --overwrite): " + quoted (target);
+    if (! temporary.moveFileTo (target))
+        return "cannot write " + quoted (target);
+    return {};
 }
 
 //==============================================================================
@@ -286,6 +379,7 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
     };
 
     bool onlyPositionalFromHere = false;
+    bool batch = false, overwrite = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -318,7 +412,14 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
             return false;
         };
 
-        if (isFlag ({ "--help", "-h", "--float", "--quiet", "-q", "--tail" }))
+        // -j4 as well as -j 4.
+        if (argument.length() > 2 && (argument.startsWith ("-j") || argument.startsWith ("-o")) && ! argument.startsWith ("--"))
+        {
+            name = argument.substring (0, 2);
+            inlineValue = argument.substring (2);
+        }
+
+        if (isFlag ({ "--help", "-h", "--float", "--quiet", "-q", "--tail", "--overwrite", "--recursive", "-r" }))
         {
             if (inlineValue.has_value())
                 return usageError (name + " takes no value");
@@ -331,6 +432,10 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
 
             if (name == "--float")
                 options.floatOutput = true;
+            else if (name == "--overwrite")
+                overwrite = true;
+            else if (name == "--recursive" || name == "-r")
+                commandLine.recursive = true;
             else if (name == "--tail")
                 options.keepTail = true;
             else
@@ -338,7 +443,8 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
             continue;
         }
 
-        if (! isFlag ({ "--input", "--output", "--oversampling", "--power", "--block", "--state", "--make-demo" }))
+        if (! isFlag ({ "--input", "--output", "--oversampling", "--power", "--block", "--state", "--make-demo", "--bits",
+                        "-o", "--output-dir", "-j", "--jobs" }))
             return usageError ("unknown option " + name);
 
         juce::String value;
@@ -375,6 +481,25 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
                                    + " samples");
             options.blockSize = *size;
         }
+        else if (name == "--bits")
+        {
+            const auto bits = parseInteger (value);
+            if (! bits.has_value() || (*bits != 8 && *bits != 16 && *bits != 24 && *bits != 32))
+                return usageError ("--bits '" + value + "' is not a choice: allowed 8, 16, 24 or 32 (float)");
+            options.bits = *bits;
+        }
+        else if (name == "-o" || name == "--output-dir")
+        {
+            commandLine.outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            batch = true;
+        }
+        else if (name == "-j" || name == "--jobs")
+        {
+            const auto jobs = parseInteger (value);
+            if (! jobs.has_value() || *jobs < 1 || *jobs > maximumJobs)
+                return usageError (name + " '" + value + "' is out of range: allowed 1 to " + juce::String (maximumJobs));
+            commandLine.jobs = *jobs;
+        }
         else if (name == "--state")
         {
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -393,10 +518,22 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
         return commandLine;
     }
 
+    if (batch)
+    {
+        if (positional.isEmpty())
+            return usageError ("missing INPUT files or folders");
+        commandLine.action = CommandLine::Action::batch;
+        commandLine.inputs = positional;
+        options.overwrite = overwrite;
+        return commandLine;
+    }
+    if (commandLine.recursive || commandLine.jobs != 0)
+        return usageError (juce::String (commandLine.recursive ? "--recursive" : "--jobs") + " needs an output folder (-o DIR)");
+
     if (positional.size() < 2)
         return usageError (positional.isEmpty() ? "missing INPUT and OUTPUT files" : "missing OUTPUT file");
     if (positional.size() > 2)
-        return usageError ("unexpected argument '" + positional[2] + "'");
+        return usageError ("unexpected argument '" + positional[2] + "' (several inputs need an output folder: -o DIR)");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     options.inputFile = cwd.getChildFile (positional[0]);
@@ -423,12 +560,23 @@ juce::String helpText()
 
     juce::String text;
     text << "Usage: tavo-render INPUT OUTPUT [options]\n"
+         << "       tavo-render [options] IN... -o DIR\n"
          << "       tavo-render --make-demo FILE\n"
          << "\n"
-         << "Renders an audio file through Tavo Kesto, offline, with the plug-in's own processing.\n"
-         << "The output keeps the input's sample rate, channel count (mono or stereo) and length,\n"
-         << "and lines up with it sample for sample: the oversampling latency is removed.\n"
-         << "Files: " << formatNames (formats) << " (" << fileExtensions (formats) << ").\n"
+         << "Renders audio files through Tavo Kesto, offline, with the plug-in's own processing.\n"
+         << "The output keeps the input's sample rate, channel count (mono or stereo), length and\n"
+         << "sample format, and lines up with it sample for sample: the oversampling latency is removed.\n"
+         << "Files: " << formatNames (formats) << " (" << fileExtensions (formats) << ", .aifc; also RF64).\n"
+         << "\n"
+         << "Batch: IN are files and folders (a folder means the audio files in it); each output is\n"
+         << "written to DIR under its input's name, several files at once. An existing output is kept\n"
+         << "unless --overwrite is given; names that two inputs would share are refused before\n"
+         << "anything is rendered. A table at the end gives each file's duration, peaks and result.\n"
+         << "\n"
+         << "Metadata: a WAV output carries the input's bext chunk (broadcast wave: time reference,\n"
+         << "description, originator, UMID, loudness, coding history) and its iXML chunk byte for byte.\n"
+         << "Not carried: every other chunk (LIST/INFO, cue, smpl, inst, axml, ID3, ...), and nothing\n"
+         << "into an AIFF output; they are skipped unread, and the run says which were left out.\n"
          << "\n"
          << "Options (defaults are the plug-in's):\n"
          << "  --input DB           input trim, " << range ("input") << " dB (default " << defaultText ("input") << ")\n"
@@ -441,7 +589,14 @@ juce::String helpText()
          << "                       (default: none)\n"
          << "  --block N            processing block size, 1.." << maximumBlockSize << " samples (default "
          << defaultBlockSize << ")\n"
-         << "  --float              write 32-bit float WAV (default: 24-bit integer)\n"
+         << "  --float              write 32-bit float WAV, the same as --bits 32\n"
+         << "  --bits 8|16|24|32    sample format of the output; 32 is float (default: the input's;\n"
+         << "                       32-bit integer input becomes float, AIFF keeps at most 24)\n"
+         << "  -o, --output-dir DIR batch: write the outputs here (created when missing)\n"
+         << "  -r, --recursive      batch: search folders' subfolders too; outputs keep the subpaths\n"
+         << "  -j, --jobs N         batch: files rendered at once, 1.." << maximumJobs << " (default: one per core, "
+         << juce::String ((int) std::max (1u, std::thread::hardware_concurrency())) << " here)\n"
+         << "  --overwrite          batch: replace outputs that exist (INPUT OUTPUT always replaces)\n"
          << "  --tail               append the plug-in's " << processor.getTailLengthSeconds()
          << " s tail (default: output as long as the input)\n"
          << "  --quiet, -q          no progress bar and no summary (default: progress bar when\n"
@@ -449,7 +604,14 @@ juce::String helpText()
          << "  --make-demo FILE     write a short stereo 48 kHz demo (drums, bass, chords) and exit\n"
          << "  --help, -h           show this text\n"
          << "\n"
-         << "Exit codes: 0 success, 1 file or processing error, 2 usage error.\n";
+         << "\n"
+         << "Every input is checked by tavo-render itself before it is decoded: chunk sizes within the\n"
+         << "file, channels, bits, rate and format; a damaged or hostile file ends with one line saying\n"
+         << "why. Outputs are written to a hidden temporary file beside the target and renamed when\n"
+         << "complete, so Ctrl-C, SIGTERM or a full disk leave no partial file behind.\n"
+         << "\n"
+         << "Exit codes: 0 every file rendered, 1 a file could not be read, processed or written (in a\n"
+         << "batch the others are still rendered), 2 usage error.\n";
     return text;
 }
 
@@ -474,16 +636,18 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     if (output.isDirectory())
         return failure (result, exitUsage, "output is a folder, not a file name: " + quoted (output));
 
-    auto* outputFormat = formats.findFormatForFileExtension (output.getFileExtension());
+    // JUCE's AIFF format does not list ".aifc"; its writer's plain AIFF is what such a name gets.
+    auto* outputFormat = formats.findFormatForFileExtension (output.hasFileExtension ("aifc") ? ".aiff"
+                                                                                            : output.getFileExtension());
     if (outputFormat == nullptr)
         return failure (result, exitUsage,
                         (output.getFileExtension().isEmpty() ? "cannot tell the output file type without an extension"
                                                              : "cannot write '" + output.getFileExtension() + "' files")
                             + " (" + quoted (output) + "): use one of " + fileExtensions (formats));
 
-    const int bitsPerSample = options.floatOutput ? 32 : 24;
-    if (! outputFormat->getPossibleBitDepths().contains (bitsPerSample))
-        return failure (result, exitUsage, outputFormat->getFormatName() + "s cannot hold " + juce::String (bitsPerSample)
+    const int askedBits = options.floatOutput ? 32 : options.bits;
+    if (askedBits != 0 && ! outputFormat->getPossibleBitDepths().contains (askedBits))
+        return failure (result, exitUsage, outputFormat->getFormatName() + "s cannot hold " + juce::String (askedBits)
                                                + "-bit samples: use a .wav output with --float");
 
     TavoSchematicPluginAudioProcessor processor;
@@ -503,6 +667,8 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         return failure (result, exitUsage, "the output would overwrite the input " + quoted (input) + ": choose another file");
     if (! output.getParentDirectory().isDirectory())
         return failure (result, exitFailure, "output folder does not exist: " + quoted (output.getParentDirectory()));
+    if (! options.overwrite && output.exists())
+        return failure (result, exitFailure, "output exists, not replaced (use --overwrite): " + quoted (output));
 
     // The saved state, then the options on top of it.
     if (options.stateFile != juce::File())
@@ -527,30 +693,55 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     for (const auto& [parameter, normalised] : parameterValues)
         parameter->setValueNotifyingHost (normalised);
 
-    auto inputStream = input.createInputStream();
-    if (inputStream == nullptr)
-        return failure (result, exitFailure, "cannot open input file " + quoted (input));
+    // Our own check of the whole header first; JUCE's reader only ever sees what passed it.
+    InputCheck check;
+    {
+        auto checkStream = input.createInputStream();
+        if (checkStream == nullptr)
+            return failure (result, exitFailure, "cannot open input file " + quoted (input));
+        check = checkInput (*checkStream);
+    }
+    if (! check.ok())
+        return failure (result, exitFailure, check.error + ": " + quoted (input));
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (inputStream)));
+    CheckedReader reader (input.createInputStream(), check);
     if (reader == nullptr)
-        return failure (result, exitFailure, "not a supported audio file (" + formatNames (formats) + "), or it is damaged: "
-                                                 + quoted (input));
+        return failure (result, exitFailure, "cannot read the samples of " + quoted (input));
 
-    if (isTruncated (*reader, input))
-        return failure (result, exitFailure, "input file is truncated: its header announces "
-                                                 + juce::String (reader->lengthInSamples)
-                                                 + " samples but the file holds fewer: " + quoted (input));
-
+    // The check has already held the channels and the rate to what the processor renders.
     const int numChannels = (int) reader->numChannels;
     const double sampleRate = reader->sampleRate;
+    jassert (numChannels >= 1 && numChannels <= 2 && sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate);
 
-    if (numChannels < 1 || numChannels > 2)
-        return failure (result, exitFailure, "input has " + juce::String (numChannels)
-                                                 + " channels; only mono and stereo files can be rendered: " + quoted (input));
-    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
-        return failure (result, exitFailure, "input sample rate " + juce::String (sampleRate, 0) + " Hz is not supported (allowed "
-                                                 + juce::String (minimumSampleRate, 0) + " to "
-                                                 + juce::String (maximumSampleRate, 0) + " Hz): " + quoted (input));
+    // The input's own sample format unless one was asked for: float stays float, integers keep
+    // their width where the output format has it.
+    int bitsPerSample = askedBits;
+    if (bitsPerSample == 0)
+    {
+        bitsPerSample = check.isFloat ? 32 : check.bitsPerSample;
+        if (! outputFormat->getPossibleBitDepths().contains (bitsPerSample))
+        {
+            result.notes.add (outputFormat->getFormatName() + " cannot hold " + juce::String (bitsPerSample)
+                              + "-bit samples; written as 24-bit");
+            bitsPerSample = 24;
+        }
+    }
+    result.outputBits = bitsPerSample;
+
+    // Metadata: bext and iXML go into a WAV output byte for byte; the rest is not carried.
+    const bool wavOutput = dynamic_cast<juce::WavAudioFormat*> (outputFormat) != nullptr;
+    std::vector<std::pair<const char*, const juce::MemoryBlock*>> carried;
+    if (! check.bext.isEmpty())
+        carried.emplace_back ("bext", &check.bext);
+    if (! check.ixml.isEmpty())
+        carried.emplace_back ("iXML", &check.ixml);
+    if (! carried.empty() && ! wavOutput)
+    {
+        result.notes.add ("bext/iXML not carried: " + outputFormat->getFormatName() + " cannot hold them");
+        carried.clear();
+    }
+    result.notes.addArray (check.notes);
+    result.timeReference = carried.empty() ? -1 : bextTimeReference (check.bext);
 
     result.sampleRate = sampleRate;
     result.numChannels = numChannels;
@@ -590,7 +781,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
                                                  + fileStream->getStatus().getErrorMessage());
 
     std::unique_ptr<juce::OutputStream> outputStream (std::move (fileStream));
-    auto writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample);
+    const juce::int64 carriedBytes = chunkRegionSize (carried);
+    auto writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample,
+                                           carried.empty() ? juce::StringPairArray() : reserveHeaderSpace (carriedBytes));
     if (writer == nullptr)
         return failure (result, exitFailure, "cannot write " + outputFormat->getFormatName() + " at "
                                                  + juce::String (sampleRate, 0) + " Hz: " + quoted (output));
@@ -614,8 +807,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         const int fromFile = (int) std::min<juce::int64> (blockSize, inputLength - readPosition);
         if (fromFile > 0)
         {
-            if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, readPosition, fromFile))
-                return failure (result, exitFailure, "read error in " + quoted (input));
+            if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, readPosition, fromFile)
+                || reader.hitShortRead())
+                return failure (result, exitFailure, "read error in " + quoted (input) + " (did it shrink while being read?)");
             inputMeter.add (buffer, 0, fromFile);
             readPosition += fromFile;
         }
@@ -632,7 +826,7 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         {
             outputMeter.add (buffer, dropped, count);
 
-            if (! options.floatOutput)
+            if (bitsPerSample != 32)
                 for (int ch = 0; ch < numChannels; ++ch)
                 {
                     const float* data = buffer.getReadPointer (ch, dropped);
@@ -660,8 +854,23 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     if (! compressed && temporary.getFile().getSize() < written * numChannels * bytesPerSample)
         return failure (result, exitFailure, "cannot write " + quoted (output) + " (is the disk full?)");
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return failure (result, exitFailure, "cannot replace " + quoted (output));
+    if (! carried.empty() && ! writeCarriedChunks (temporary.getFile(), carried, carriedBytes))
+        return failure (result, exitFailure, "cannot write the metadata into " + quoted (output) + " (is the disk full?)");
+
+    if (cancel != nullptr && cancel->load())
+        return failure (result, exitFailure, "interrupted; " + quoted (output) + " was not written");
+
+    if (options.overwrite)
+    {
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return failure (result, exitFailure, "cannot replace " + quoted (output));
+    }
+    else
+    {
+        const auto moved = moveWithoutReplacing (temporary.getFile(), output);
+        if (moved.isNotEmpty())
+            return failure (result, exitFailure, moved);
+    }
 
     result.seconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
     result.outputSamples = written;

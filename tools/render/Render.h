@@ -9,6 +9,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "InputFile.h"
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -26,6 +28,7 @@ enum ExitCode : int
 
 constexpr int defaultBlockSize = 512;
 constexpr int maximumBlockSize = 65536;
+constexpr int maximumJobs = 256;
 
 struct Options
 {
@@ -42,7 +45,9 @@ struct Options
 
     juce::File stateFile; // a saved state block; File() when none
     int blockSize = defaultBlockSize;
-    bool floatOutput = false; // 32-bit float instead of 24-bit integer
+    bool floatOutput = false; // 32-bit float, the same as bits = 32
+    int bits = 0;             // 8, 16, 24 or 32 (float); 0 keeps the input's
+    bool overwrite = true;    // replace an existing output (the batch asks for --overwrite)
     bool keepTail = false;    // append the plug-in's tail instead of ending with the input
     bool quiet = false;
 };
@@ -51,7 +56,8 @@ struct CommandLine
 {
     enum class Action
     {
-        render,
+        render, // INPUT OUTPUT
+        batch,  // IN... -o DIR
         help,
         makeDemo
     };
@@ -59,6 +65,12 @@ struct CommandLine
     Action action = Action::render;
     Options options;
     juce::File demoFile;
+
+    // The batch form: inputs (files or folders) as given, the output folder and how to run.
+    juce::StringArray inputs;
+    juce::File outputDir;
+    bool recursive = false;
+    int jobs = 0; // 0: one per core
 
     int exitCode = exitSuccess; // exitUsage when the arguments cannot be used
     juce::String error;
@@ -86,6 +98,9 @@ struct Result
     juce::int64 inputSamples = 0;
     juce::int64 outputSamples = 0;
     int latencySamples = 0; // the delay removed from the head of the output
+    int outputBits = 0;     // bits per sample written (32 is float)
+    juce::int64 timeReference = -1; // the carried bext time reference, -1 without one
+    juce::StringArray notes;        // metadata not carried and similar remarks, one line each
     juce::String settings;  // the plug-in's parameter values as rendered, e.g. "input 0.0 dB, ..."
 
     std::vector<ChannelLevels> inputLevels, outputLevels;

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Writes small WAV, BWF and AIFF files for tavo-render's tests and its fuzzer's seeds.
+
+    make_test_files.py OUT_DIR
+
+OUT_DIR/valid/    files the renderer must render (every sample format, BWF with iXML, ...)
+OUT_DIR/hostile/  files with lying or absurd headers, among them a reproduction of every
+                  fault that JUCE's own readers had on crafted files (division by zero, a
+                  loop that never ends, allocations of gigabytes, reads past a buffer)
+OUT_DIR/expected.tsv  one line per file: path, then "rendered" or the words of its error
+"""
+import math
+import os
+import struct
+import sys
+
+
+def chunk(cid, body, declared=None):
+    size = len(body) if declared is None else declared
+    pad = b"\0" if declared is None and len(body) % 2 else b""
+    return cid + struct.pack("<I", size) + body + pad
+
+
+def riff(chunks, magic=b"RIFF"):
+    body = b"WAVE" + b"".join(chunks)
+    return magic + struct.pack("<I", len(body)) + body
+
+
+def fmt(tag, channels, rate, bits, align=None):
+    align = channels * bits // 8 if align is None else align
+    return chunk(b"fmt ", struct.pack("<HHIIHH", tag, channels, rate, (rate * align) & 0xFFFFFFFF, align, bits))
+
+
+def extensible(channels, rate, bits, sub):
+    align = channels * bits // 8
+    body = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * align, align, bits, 22, bits, 3)
+    body += struct.pack("<I", sub) + bytes([0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+    return chunk(b"fmt ", body)
+
+
+def pcm16(frames, channels=2):
+    return b"".join(struct.pack("<h", int(12000 * math.sin(i * 0.05 * (1 + c))))
+                    for i in range(frames) for c in range(channels))
+
+
+def data(frames=480, channels=2):
+    return chunk(b"data", pcm16(frames, channels))
+
+
+def achunk(cid, body, declared=None):
+    size = len(body) if declared is None else declared
+    pad = b"\0" if declared is None and len(body) % 2 else b""
+    return cid + struct.pack(">I", size) + body + pad
+
+
+def extended(rate):
+    exponent = 16383 + int(math.floor(math.log2(rate)))
+    mantissa = int(rate * (1 << (63 - (exponent - 16383))))
+    return struct.pack(">HQ", exponent, mantissa)
+
+
+def comm(channels, frames, bits, rate=44100, compression=None, rate_bytes=None):
+    body = struct.pack(">hIh", channels, frames, bits) + (rate_bytes or extended(rate))
+    if compression is not None:
+        body += compression + b"\0\0"
+    return achunk(b"COMM", body)
+
+
+def ssnd(samples, offset=0):
+    return achunk(b"SSND", struct.pack(">II", offset, 0) + samples)
+
+
+def form(kind, chunks):
+    body = kind + b"".join(chunks)
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def be16(frames, channels=2):
+    return b"".join(struct.pack(">h", int(12000 * math.sin(i * 0.05 * (1 + c))))
+                    for i in range(frames) for c in range(channels))
+
+
+def bext(time_reference, description=b"Scene 12 take 3"):
+    return (description.ljust(256, b"\0") + b"Tavo test".ljust(32, b"\0") + b"REF-0001".ljust(32, b"\0")
+            + b"2026-01-02" + b"03:04:05" + struct.pack("<QH", time_reference, 1) + bytes(range(64))
+            + bytes(190) + b"A=PCM,F=48000,W=16,M=stereo\r\n")
+
+
+IXML = b'<?xml version="1.0"?><BWFXML><PROJECT>Night</PROJECT><SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE></SPEED></BWFXML>'
+
+VALID = {
+    "wav16-stereo.wav": riff([fmt(1, 2, 48000, 16), data()]),
+    "wav24-mono.wav": riff([fmt(1, 1, 44100, 24), chunk(b"data", bytes((i * 7) & 255 for i in range(3 * 400)))]),
+    "wav8-mono.wav": riff([fmt(1, 1, 22050, 8), chunk(b"data", bytes((i * 5) & 255 for i in range(401)))]),
+    "wav-float.wav": riff([fmt(3, 2, 96000, 32), chunk(b"data", b"".join(struct.pack("<f", math.sin(i * 0.1)) for i in range(800)))]),
+    "wav-extensible.wav": riff([extensible(2, 48000, 24, 1), chunk(b"data", bytes(6 * 300))]),
+    "bwf-ixml.wav": riff([fmt(1, 2, 48000, 16), chunk(b"bext", bext(172800000)), chunk(b"iXML", IXML),
+                          chunk(b"LIST", b"INFO" + chunk(b"INAM", b"take 3\0")), data()]),
+    "rf64.wav": riff([chunk(b"ds64", struct.pack("<QQQI", 0, 480 * 4, 480, 0)), fmt(1, 2, 48000, 16),
+                      chunk(b"data", pcm16(480), 0xFFFFFFFF)], b"RF64"),
+    "aiff16.aif": form(b"AIFF", [comm(2, 480, 16), ssnd(be16(480))]),
+    "aifc-sowt.aifc": form(b"AIFC", [achunk(b"FVER", struct.pack(">I", 0xA2805140)), comm(2, 480, 16, 48000, b"sowt"), ssnd(pcm16(480))]),
+    "aifc-fl32.aifc": form(b"AIFC", [comm(1, 400, 32, 48000, b"fl32"), ssnd(b"".join(struct.pack(">f", math.sin(i * 0.1)) for i in range(400)))]),
+}
+
+GOOD_FMT = fmt(1, 2, 48000, 16)
+
+# name: (bytes, "rendered" or the words the error must contain)
+HOSTILE = {
+    # JUCE 7.0.5's AIFF reader divides by the bits per sample: SIGFPE.
+    # (The sound data comes first, so the frame count from COMM is not cut to zero.)
+    "aiff-comm-0-bits.aif": (form(b"AIFF", [ssnd(be16(100)), comm(2, 100, 0)]), "0-bit integer samples are not supported"),
+    "aiff-comm-32767-bits.aif": (form(b"AIFF", [comm(2, 100, 32767), ssnd(be16(100))]), "32767-bit integer samples"),
+    "wav-12-bits.wav": (riff([fmt(1, 2, 48000, 12, 4), data()]), "12-bit integer samples"),
+    # A LIST/adtl chunk longer than the file: JUCE's reader never finished.
+    "wav-list-adtl-beyond-end.wav": (riff([GOOD_FMT, data(40), chunk(b"LIST", b"adtl" + chunk(b"labl", b"\1\0\0\0"), 0x7FFFFFF0)]),
+                                     "chunk 'LIST' at byte 204 claims"),
+    # A small file whose smpl chunk claims 2 GB and millions of loops: minutes and gigabytes in JUCE.
+    "wav-smpl-millions-of-loops.wav": (riff([GOOD_FMT, data(40), chunk(b"smpl", bytes(28) + struct.pack("<II", 30000000, 0), 0x7FFFFFF0)]),
+                                       "chunk 'smpl' at byte 204 claims"),
+    # The same count in a chunk of honest size: we never parse smpl, so the file simply renders.
+    "wav-smpl-loop-count-lies.wav": (riff([GOOD_FMT, chunk(b"smpl", bytes(28) + struct.pack("<II", 30000000, 0)), data(40)]), "rendered"),
+    # Chunks whose size makes JUCE ask for 4 GB at once.
+    "wav-inst-4gb.wav": (riff([GOOD_FMT, data(40), chunk(b"inst", b"\1\2\3\4\5\6\7", 0xFFFFFFF0)]), "chunk 'inst'"),
+    "wav-smpl-4gb.wav": (riff([GOOD_FMT, data(40), chunk(b"smpl", bytes(36), 0xFFFFFFF0)]), "chunk 'smpl'"),
+    "wav-cue-4gb.wav": (riff([GOOD_FMT, data(40), chunk(b"cue ", struct.pack("<I", 0x10000000), 0xFFFFFFF0)]), "chunk 'cue '"),
+    "wav-bext-4gb.wav": (riff([GOOD_FMT, data(40), chunk(b"bext", bytes(602), 0xFFFFFFF0)]), "chunk 'bext'"),
+    "aiff-inst-4gb.aif": (form(b"AIFF", [comm(2, 40, 16), ssnd(be16(40)), achunk(b"INST", bytes(20), 0xFFFFFFF0)]), "chunk 'INST'"),
+    # Text ending in a cut UTF-8 sequence: JUCE's XML parser read past its buffer. Not parsed here.
+    "wav-ixml-truncated-utf8.wav": (riff([GOOD_FMT, chunk(b"iXML", b"<BWFXML><NOTE>caf\xc3"), data()]), "rendered"),
+    "wav-axml-truncated-utf8.wav": (riff([GOOD_FMT, chunk(b"axml", b"<ebuCoreMain>\xe2\x82"), data()]), "rendered"),
+    # Channel counts JUCE's layout code and reader mishandle.
+    "wav-129-channels.wav": (riff([fmt(1, 129, 48000, 16), data()]), "input has 129 channels"),
+    "wav-65535-channels.wav": (riff([fmt(1, 65535, 48000, 16, 2), data()]), "input has 65535 channels"),
+    "aiff-negative-channels.aif": (form(b"AIFF", [comm(-3, 100, 16), ssnd(be16(100))]), "input has -3 channels"),
+    "wav-0-channels.wav": (riff([fmt(1, 0, 48000, 16, 4), data()]), "input has 0 channels"),
+    # Rates, sizes and formats.
+    "wav-rate-0.wav": (riff([fmt(1, 2, 0, 16), data()]), "input sample rate 0 Hz"),
+    "wav-rate-4g.wav": (riff([fmt(1, 2, 0xFFFFFFFF, 16), data()]), "input sample rate 4294967295 Hz"),
+    "aiff-rate-absurd.aif": (form(b"AIFF", [comm(2, 100, 16, rate_bytes=b"\x7f\xff" + bytes(8)), ssnd(be16(100))]), "input sample rate (unreadable)"),
+    "wav-data-size-overflow.wav": (riff([GOOD_FMT, chunk(b"data", pcm16(10), 0xFFFFFFFF)]), "input file is truncated"),
+    "rf64-data-2e62.wav": (riff([chunk(b"ds64", struct.pack("<QQQI", 0, 1 << 62, 0, 0)), GOOD_FMT,
+                                 chunk(b"data", pcm16(10), 0xFFFFFFFF)], b"RF64"), "input file is truncated"),
+    "wav-extensible-unknown.wav": (riff([extensible(2, 48000, 16, 0x1234), data()]), "extensible WAV with an unknown sub-format"),
+    "aifc-unknown-compression.aifc": (form(b"AIFC", [comm(2, 100, 16, 44100, b"ima4"), ssnd(be16(100))]), "AIFF-C compression 'ima4'"),
+    "wav-truncated-header.wav": (riff([GOOD_FMT, data()])[:30], "damaged WAV file"),
+    "text.wav": (b"just some words, not audio\n", "not a supported audio file"),
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    os.makedirs(os.path.join(out, "valid"), exist_ok=True)
+    os.makedirs(os.path.join(out, "hostile"), exist_ok=True)
+    lines = []
+    for name, content in VALID.items():
+        with open(os.path.join(out, "valid", name), "wb") as f:
+            f.write(content)
+        lines.append(f"valid/{name}\trendered")
+    for name, (content, expected) in HOSTILE.items():
+        with open(os.path.join(out, "hostile", name), "wb") as f:
+            f.write(content)
+        lines.append(f"hostile/{name}\t{expected}")
+    with open(os.path.join(out, "expected.tsv"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
