@@ -6,7 +6,8 @@
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #      plus a one-minute libFuzzer run on the saved-state loader,
 #   3. the concurrency test under ThreadSanitizer,
-#   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles.
+#   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
+#   5. 64-bit ARM under emulation (scripts/test-arm64.sh).
 # Set TAVO_QUICK=1 to run only step 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,15 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/t
 if [[ -x tests/host/run-host-tests.sh ]]; then
     stage "Real-host tests"
     run_headless tests/host/run-host-tests.sh "$BUILD_DIR"
+fi
+
+# 64-bit ARM, the processors of the Macs the Audio Unit is for and of ARM Linux boards: the
+# NEON paths against the scalar model and JUCE's oversamplers, the contraction guard, and
+# tavo-render's bytes against this machine's, cross-built with GCC and clang and run under
+# qemu-aarch64 (scripts/test-arm64.sh). TAVO_SKIP_ARM64=1 leaves the stage out.
+if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
+    stage "64-bit ARM under emulation"
+    BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
 fi
 
 # JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
