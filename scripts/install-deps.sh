@@ -36,6 +36,18 @@ if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
   PACKAGES+=(ardour)
 fi
 
+# 64-bit ARM cross builds run under emulation (scripts/test-arm64.sh): GCC's cross compiler
+# (clang, above, targets ARM with its C++ library), qemu's user-mode emulator, and the
+# arm64 libraries JUCE's modules link, from Debian's arm64 archive beside the amd64 ones
+# (multiarch; apt brings amd64 libraries shared with them, libc6 for one, to the same
+# version). GoogleTest is built for ARM from the googletest source package above.
+if [[ "${TAVO_WITH_ARM64:-1}" == "1" ]]; then
+  PACKAGES+=(g++-aarch64-linux-gnu qemu-user
+    libasound2-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64
+    libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
+    libxcomposite-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -56,6 +68,9 @@ export DEBIAN_FRONTEND=noninteractive
 # on its dummy back end and need none.
 if command -v debconf-set-selections >/dev/null; then
   echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+fi
+if [[ " ${missing[*]}" == *":arm64"* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
 fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

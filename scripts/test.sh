@@ -8,7 +8,8 @@
 #   3. the concurrency test under ThreadSanitizer,
 #   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
 #   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
-#      under JACK.
+#      under JACK,
+#   6. 64-bit ARM under emulation (scripts/test-arm64.sh).
 # Set TAVO_QUICK=1 to run only step 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,6 +87,15 @@ stage "Installed package tests"
 package_started=$SECONDS
 tests/package/run-package-tests.sh "$BUILD_DIR"
 echo "Package stage: $((SECONDS - package_started)) s"
+
+# 64-bit ARM, the processors of the Macs the Audio Unit is for and of ARM Linux boards: the
+# NEON paths against the scalar model and JUCE's oversamplers, the contraction guard, and
+# tavo-render's bytes against this machine's, cross-built with GCC and clang and run under
+# qemu-aarch64 (scripts/test-arm64.sh). TAVO_SKIP_ARM64=1 leaves the stage out.
+if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
+    stage "64-bit ARM under emulation"
+    BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
+fi
 
 # JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
 # test suite against the tested release and run the unit tests, so the sources keep working

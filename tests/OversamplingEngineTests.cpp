@@ -78,7 +78,13 @@ void fillNoise (juce::AudioBuffer<float>& b, std::mt19937& rng)
 TEST (OversamplingEngine, MatchesJucesOversamplersAtEveryHostCondition)
 {
     constexpr int maxBlock = 256;
+#if defined(TAVO_EMULATED_BUILD)
+    // Under an emulator, the lowest and the highest rate: the engine's arithmetic is the same
+    // at every rate, while the chain between its directions changes with it.
+    const double rates[] = { 44100.0, 192000.0 };
+#else
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+#endif
     struct Pattern
     {
         const char* name;

@@ -99,9 +99,10 @@ bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 
 //==============================================================================
 using Signal = std::array<std::vector<float>, 2>;
 
-// Under the sanitizers the chain runs some twenty times slower; the same code paths are
-// covered by a tenth of the signal there, while the Release run keeps the full length.
-#if defined(TAVO_SANITIZED_BUILD)
+// Under the sanitizers the chain runs some twenty times slower, and about as slow under an
+// emulator (another processor's build run by qemu); the same code paths are covered by a
+// tenth of the signal there, while the native Release run keeps the full length.
+#if defined(TAVO_SANITIZED_BUILD) || defined(TAVO_EMULATED_BUILD)
 constexpr double signalLengthScale = 0.1;
 #else
 constexpr double signalLengthScale = 1.0;

@@ -135,11 +135,20 @@ TEST (HyperbolicTangent, IsTheCLibraryTanhfItWasTunedWith)
     // by hand, and for a sweep here. Other C libraries, later versions and other
     // processors (the same library on 64-bit ARM fuses some of its multiply-adds) round
     // differently in a few cases, which is why the model does not call std::tanh.
+    // On 64-bit ARM, the same GNU C library 2.36 builds the same expm1f with fused
+    // multiply-adds (fmadd, fmsub, fnmsub in its reduction and polynomial), so its tanhf
+    // differs from this one in about 0.03 % of the inputs from 2^-26 to 22, by up to 3
+    // units in the last place. The skip message says how many of the sweep differ here.
 #if defined(__x86_64__) && defined(__GLIBC__) && __GLIBC__ == 2 && __GLIBC_MINOR__ == 36
     for (float x : sweep())
         ASSERT_TRUE (sameValue (hyperbolicTangent (x), std::tanh (x))) << x;
 #else
-    GTEST_SKIP() << "not the C library the sound was tuned with";
+    const auto inputs = sweep();
+    std::size_t differing = 0;
+    for (float x : inputs)
+        differing += sameValue (hyperbolicTangent (x), std::tanh (x)) ? 0 : 1;
+    GTEST_SKIP() << "not the C library the sound was tuned with: its tanhf differs for " << differing << " of "
+                 << inputs.size() << " inputs here";
 #endif
 }
 
@@ -183,9 +192,9 @@ TEST (HyperbolicTangent, LaneFormShortcutsHoldWhereTheyAreTaken)
     std::vector<float> values;
 
     // 1. For 0.5 ln2 < |a| < 1.5 ln2 the rounding formula gives k = -1 by itself:
-    //    |x| from 0.5 ln2 / 2 to 1.5 ln2 / 2 (every float; every 7th under the sanitizers,
-    //    where the whole range takes minutes).
-#if defined(TAVO_SANITIZED_BUILD)
+    //    |x| from 0.5 ln2 / 2 to 1.5 ln2 / 2 (every float; every 7th under the sanitizers
+    //    or an emulator, where the whole range takes minutes).
+#if defined(TAVO_SANITIZED_BUILD) || defined(TAVO_EMULATED_BUILD)
     constexpr std::uint32_t stride = 7;
 #else
     constexpr std::uint32_t stride = 1;
