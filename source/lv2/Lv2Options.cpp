@@ -67,8 +67,8 @@ int chooseBlockLength (const LV2_Options_Option* options, LV2_URID_Map* map)
 
         for (auto* option = options; option->key != 0; ++option) // a zero key ends the list
         {
-            if (option->context != LV2_OPTIONS_INSTANCE)
-                continue;
+            if (option->context == LV2_OPTIONS_PORT)
+                continue; // about one port, not the instance
             if (option->key == maxKey)
                 maximum = readIntegerOption (*option, map);
             else if (option->key == nominalKey)

@@ -5,13 +5,14 @@
 // reading the instance (instance access) on the message thread. Run under ThreadSanitizer
 // in CI (it is part of the Concurrency suite).
 
-#include "Lv2TestHost.h"
+#include "Lv2TestWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -48,18 +49,26 @@ TEST (Concurrency, Lv2RunWhileTheHostSavesAndTheWindowReads)
         }
     });
 
-    // The window's side: what it reads from the instance, on the message thread.
+    // The window on this thread, the host's window thread: it reads the instance (instance
+    // access), runs JUCE's message loop (timers of both processors included) and hears the
+    // meters. Without a display, the same reads of the instance without the window.
+    TestWindowHost window (instance);
     const auto& view = instance.plugin().getView();
     float sum = 0.0f;
     const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while (juce::Time::getMillisecondCounter() < until || blocks.load() < 50 || saves.load() < 20)
+    for (int i = 0; juce::Time::getMillisecondCounter() < until || blocks.load() < 50 || saves.load() < 20; ++i)
     {
+        if (window.isOpen())
+        {
+            window.portEvent (tavo::lv2::port::meterOutputLeft, (float) (i % 100) / 100.0f);
+            window.portEvent (tavo::lv2::port::input, (float) (i % 37) - 18.0f);
+            window.idle();
+        }
         for (auto& v : view.live)
             sum += v.load (std::memory_order_acquire);
         (void) view.restoreCount.load();
-        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
-
     running.store (false);
     audio.join();
     saver.join();

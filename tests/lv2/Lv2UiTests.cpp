@@ -4,36 +4,19 @@
 // tells the host its size, follows the host's ports, writes the knobs the user moves to the
 // host (with touch gestures), and hands a restored state's values to the host.
 
-#include "Lv2TestHost.h"
-#include "lv2/Lv2Ui.h"
+#include "Lv2TestWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <lv2/instance-access/instance-access.h>
-#include <lv2/ui/ui.h>
 
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
- #include <X11/Xlib.h>
-#endif
+#include <limits>
 
 using namespace tavo::test;
 namespace lv2 = tavo::lv2;
 
 namespace
 {
-struct HostSide
-{
-    std::vector<std::pair<uint32_t, float>> writes;
-    std::vector<std::pair<uint32_t, bool>> touches;
-    int width = 0, height = 0;
-
-    bool wrote (uint32_t port, float value) const
-    {
-        return std::find (writes.begin(), writes.end(), std::make_pair (port, value)) != writes.end();
-    }
-};
-
 juce::Component* findByTitle (juce::Component& root, const juce::String& title)
 {
     if (root.getTitle() == title)
@@ -54,62 +37,26 @@ juce::Component* windowOf (LV2UI_Widget widget)
 }
 } // namespace
 
-#if defined(__linux__)
 TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "needs an X display (xvfb-run)";
-    const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 300, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-
     TestHost host;
     Lv2Instance plugin (host);
     plugin.run (64);
 
-    HostSide side;
-    LV2UI_Resize resize { &side, [] (LV2UI_Feature_Handle h, int w, int hgt) {
-                             static_cast<HostSide*> (h)->width = w;
-                             static_cast<HostSide*> (h)->height = hgt;
-                             return 0;
-                         } };
-    LV2UI_Touch touch { &side, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
-                           static_cast<HostSide*> (h)->touches.emplace_back (port, grabbed);
-                       } };
-    const LV2_Feature parentFeature { LV2_UI__parent, (void*) (uintptr_t) parent };
-    const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
-    const LV2_Feature touchFeature { LV2_UI__touch, &touch };
-    const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, plugin.handle };
-    const LV2_Feature mapFeature { LV2_URID__map, &host.urids.feature };
-    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* features[] = { &parentFeature, &resizeFeature, &touchFeature, &instanceFeature, &mapFeature, &idleFeature, nullptr };
-
-    const auto& d = lv2::uiDescriptor();
-    const auto write = [] (LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-        ASSERT_EQ (size, sizeof (float));
-        ASSERT_EQ (format, 0u);
-        static_cast<HostSide*> (c)->writes.emplace_back (port, *static_cast<const float*> (buffer));
-    };
-    LV2UI_Widget widget = nullptr;
-    auto* ui = d.instantiate (&d, lv2::pluginUri, "/nowhere/", write, &side, &widget, features);
-    ASSERT_NE (ui, nullptr);
-    ASSERT_NE (widget, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (d.extension_data (LV2_UI__idleInterface));
-    const auto* hostResize = static_cast<const LV2UI_Resize*> (d.extension_data (LV2_UI__resize));
-    ASSERT_NE (idle, nullptr);
-    ASSERT_NE (hostResize, nullptr);
-    const auto idleFor = [&] (int times) {
-        for (int i = 0; i < times; ++i)
-            EXPECT_EQ (idle->idle (ui), 0);
-    };
-    idleFor (5);
+    TestWindowHost side (plugin);
+    if (! side.hasDisplay())
+        GTEST_SKIP() << "needs an X display (xvfb-run)";
+    ASSERT_TRUE (side.isOpen());
+    ASSERT_NE (side.widget, nullptr);
+    ASSERT_NE (side.idleInterface, nullptr);
+    ASSERT_NE (side.resizeInterface, nullptr);
+    side.idle (5);
 
     // The editor, at its opening size, inside the host's window.
     EXPECT_EQ (side.width, 1224);
     EXPECT_EQ (side.height, 194);
-    auto* window = windowOf (widget);
+    auto* window = windowOf (side.widget);
     ASSERT_NE (window, nullptr);
     auto* inputKnob = dynamic_cast<juce::Slider*> (findByTitle (*window, "Input"));
     auto* oversampling = dynamic_cast<juce::Slider*> (findByTitle (*window, "Oversampling"));
@@ -117,13 +64,15 @@ TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
     ASSERT_NE (oversampling, nullptr);
 
     // The host moves controls (automation, its own sliders): the knobs follow, silently.
-    const float six = 6.0f, four = 4.0f, notANumber = std::numeric_limits<float>::quiet_NaN();
-    d.port_event (ui, lv2::port::input, sizeof (float), 0, &six);
-    d.port_event (ui, lv2::port::oversampling, sizeof (float), 0, &four);
-    d.port_event (ui, lv2::port::input, sizeof (float), 0, &notANumber);
-    d.port_event (ui, lv2::port::meterInputLeft, sizeof (float), 0, &six);
-    d.port_event (ui, 99, sizeof (float), 0, &six);
-    idleFor (3);
+    // Bad events (NaN, unknown port, wrong size) are ignored.
+    side.portEvent (lv2::port::input, 6.0f);
+    side.portEvent (lv2::port::oversampling, 4.0f);
+    side.portEvent (lv2::port::input, std::numeric_limits<float>::quiet_NaN());
+    side.portEvent (lv2::port::meterInputLeft, 6.0f);
+    side.portEvent (99, 6.0f);
+    const double wide = 1.0;
+    TestWindowHost::descriptor().port_event (side.ui, lv2::port::output, sizeof wide, 0, &wide);
+    side.idle (3);
     EXPECT_EQ (inputKnob->getValue(), 6.0);
     EXPECT_EQ (oversampling->getValue(), 4.0);
     EXPECT_TRUE (side.writes.empty());
@@ -133,7 +82,7 @@ TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
         const juce::Slider::ScopedDragNotification drag (*inputKnob); // as a mouse drag brackets it
         inputKnob->setValue (-3.0, juce::sendNotificationSync);
     }
-    idleFor (3);
+    side.idle (3);
     EXPECT_TRUE (side.wrote (lv2::port::input, -3.0f));
     ASSERT_GE (side.touches.size(), 2u);
     EXPECT_EQ (side.touches.front(), std::make_pair (lv2::port::input, true));
@@ -149,13 +98,13 @@ TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
     plugin.run (64);
     side.writes.clear();
     ASSERT_EQ (plugin.restore (store), LV2_STATE_SUCCESS);
-    idleFor (2);
+    side.idle (2);
     EXPECT_TRUE (side.wrote (lv2::port::output, 7.5f));
     EXPECT_TRUE (side.wrote (lv2::port::power, 0.0f));
 
     // The host resizes the window: the editor follows within its limits and proportions.
-    EXPECT_EQ (hostResize->ui_resize (ui, 1536, 244), 0);
-    idleFor (2);
+    EXPECT_EQ (side.resizeInterface->ui_resize (side.ui, 1536, 244), 0);
+    side.idle (2);
     EXPECT_EQ (window->getWidth(), 1536);
     EXPECT_EQ (window->getHeight(), 244);
 
@@ -176,8 +125,16 @@ TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
         juce::PNGImageFormat().writeImageToStream (picture, stream);
     }
 
-    d.cleanup (ui);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+    EXPECT_EQ (side.badWrites, 0);
+    for (int result : side.idleResults)
+        EXPECT_EQ (result, 0);
 }
-#endif
+
+TEST (Lv2Ui, RefusesWithoutAParentWindow)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto& d = lv2::uiDescriptor();
+    const LV2_Feature* none[] = { nullptr };
+    LV2UI_Widget widget = nullptr;
+    EXPECT_EQ (d.instantiate (&d, lv2::pluginUri, "/nowhere/", nullptr, nullptr, &widget, none), nullptr);
+}
