@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace tavo::lv2
@@ -42,6 +43,11 @@ struct ParameterPort
     // `portValue` must not be NaN. No allocation, no locks.
     float toLiveValue (float portValue) const noexcept;
 };
+
+// Exactly the same value (a parameter's normalised value against another): used to skip
+// notifying about a change that is none. (std::equal_to keeps -Wfloat-equal quiet about the
+// exact comparison that is meant here.)
+inline bool sameValue (float a, float b) noexcept { return std::equal_to<float>() (a, b); }
 
 // The parameter behind each parameter port, in slot order (see parameterPorts).
 std::array<ParameterPort, numParameters> findParameterPorts (TavoSchematicPluginAudioProcessor& processor);

@@ -194,7 +194,7 @@ void PluginInstance::copyLiveValuesToParameters()
     {
         auto* parameter = parameterSlots[(size_t) slot].parameter;
         const float normalised = parameter->convertTo0to1 (view.live[(size_t) slot].load (std::memory_order_acquire));
-        if (parameter->getValue() != normalised)
+        if (! sameValue (parameter->getValue(), normalised))
             parameter->setValueNotifyingHost (normalised);
     }
 }

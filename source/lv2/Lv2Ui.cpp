@@ -145,7 +145,7 @@ private:
         auto& p = parameterSlots[(size_t) slot];
         const float normalised = p.parameter->convertTo0to1 (p.toggled ? (value > 0.0f ? 1.0f : 0.0f)
                                                                         : juce::jlimit (p.minimum, p.maximum, value));
-        if (p.parameter->getValue() == normalised)
+        if (sameValue (p.parameter->getValue(), normalised))
             return;
         const juce::ScopedValueSetter<bool> guard (fromHost, ! tellHost);
         p.parameter->setValueNotifyingHost (normalised);
