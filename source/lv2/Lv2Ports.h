@@ -6,10 +6,15 @@
 // read, so the bundle's description and the code cannot drift apart.
 //
 // The audio ports keep the symbols and indices of the bundles made before this wrapper
-// existed, so hosts find their connections in saved sessions. The four parameters follow as
-// control inputs named by their parameter IDs (ranges, defaults and steps come from the
-// processor's parameter layout when the TTL is written), then the host's bypass, the
-// latency and the four meter levels.
+// existed, so hosts find their connections in saved sessions. The parameters are control
+// inputs named by their parameter IDs (ranges, defaults and steps come from the processor's
+// parameter layout when the TTL is written); the host's bypass, the latency and the four meter
+// levels complete the table.
+//
+// Indices 7 and 8 are where those older bundles had their free-wheeling flag (saved as 0) and
+// their bypass. Ardour restores a plug-in's controls by index, so a session saved with them
+// writes 0 into whatever input sits at 7: the latency output sits there, where that value is
+// ignored, and the bypass stays at 8. Power at 7 would come back switched off.
 
 #include <array>
 #include <cstdint>
@@ -41,8 +46,8 @@ struct PortInfo
 namespace port
 {
 constexpr uint32_t audioIn1 = 0, audioIn2 = 1, audioOut1 = 2, audioOut2 = 3;
-constexpr uint32_t input = 4, output = 5, oversampling = 6, power = 7;
-constexpr uint32_t enabled = 8, latency = 9;
+constexpr uint32_t input = 4, output = 5, oversampling = 6, latency = 7;
+constexpr uint32_t enabled = 8, power = 9;
 constexpr uint32_t meterInputLeft = 10, meterInputRight = 11, meterOutputLeft = 12, meterOutputRight = 13;
 constexpr uint32_t count = 14;
 } // namespace port
@@ -55,9 +60,9 @@ inline constexpr std::array<PortInfo, port::count> ports { {
     { port::input, "input", "Input", PortKind::parameter, "input" },
     { port::output, "output", "Output", PortKind::parameter, "output" },
     { port::oversampling, "oversampling", "Oversampling", PortKind::parameter, "oversampling" },
-    { port::power, "power", "Power", PortKind::parameter, "power" },
-    { port::enabled, "enabled", "Enabled", PortKind::enabled },
     { port::latency, "latency", "Latency", PortKind::latency },
+    { port::enabled, "enabled", "Enabled", PortKind::enabled },
+    { port::power, "power", "Power", PortKind::parameter, "power" },
     { port::meterInputLeft, "meter_input_left", "Input Level Left", PortKind::meter, nullptr, 0, false },
     { port::meterInputRight, "meter_input_right", "Input Level Right", PortKind::meter, nullptr, 1, false },
     { port::meterOutputLeft, "meter_output_left", "Output Level Left", PortKind::meter, nullptr, 0, true },

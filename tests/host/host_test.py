@@ -312,6 +312,10 @@ def run_juce_session_case(res, ardour, tavo_render, work):
     lat = int(rep.get("latency.plugin", "-1"))
     res.check(lat == EXPECTED_LATENCY[c.oversampling],
               f"{c.name}: latency {lat} after loading the old session, expected {EXPECTED_LATENCY[c.oversampling]}")
+    # The old session restores its free-wheeling flag (0) by index into this LV2; that index
+    # must not be an input a user sees, above all not the power switch.
+    power = float(rep.get("param.Power", "nan"))
+    res.check(power == 1.0, f"{c.name}: the Power control reads {power} after loading the old session, expected on")
     rate, got = ardour.export(sdir, name, os.path.join(cdir, "ardour.wav"))
     worst = compare(res, c.name, c.rate, got, ref, dry)
     secs = time.monotonic() - t0
