@@ -450,7 +450,8 @@ def check_lv2_bundle(res, bundle):
     res.check(p.returncode == 0 and "Plugin not found" not in info, "LV2: lv2info does not find the plug-in")
     res.check(re.search(r"^\s*Name:\s+Tavo Kesto\s*$", info, re.M) is not None, "LV2: lv2info shows another name")
     res.check(re.search(r"Has latency:\s+yes", info) is not None, "LV2: lv2info shows no latency port")
-    ports = re.findall(r"Port (\d+):\s*\n\s*Type:\s+(.*?)\n\s+(.*?)\n\s*Symbol:\s+(\S+)", info)
+    # One block per port; an enumeration lists its scale points between the types and the symbol.
+    ports = re.findall(r"Port (\d+):\s*\n\s*Type:\s+(.*?)\n\s+(.*?)\n.*?Symbol:\s+(\S+)", info, re.S)
     kinds = {sym: (a.strip().rsplit("#", 1)[-1], b.strip().rsplit("#", 1)[-1]) for _, a, b, sym in ports}
     for sym, want in (("audio_in_1", ("AudioPort", "InputPort")), ("audio_in_2", ("AudioPort", "InputPort")),
                       ("audio_out_1", ("AudioPort", "OutputPort")), ("audio_out_2", ("AudioPort", "OutputPort")),
