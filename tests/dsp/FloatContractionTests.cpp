@@ -90,10 +90,22 @@ TEST (FloatContraction, NoUnitOfTheSignalPathFusesMultiplyAdd)
     for (int i = 0; i < enrolledCount(); ++i)
         names.insert (baseName (enrolled (i).file));
 
-    // Every unit the build compiled with the guard and linked here has enrolled.
+    // Every unit the build compiled with the guard and linked here has enrolled. clang names
+    // the base file of a header forced in with -include "<built-in>", so there every guarded
+    // unit enrols under that one name and only their number can be checked; GCC names each
+    // unit, and which units get the header is the build's doing, the same for both compilers.
     std::istringstream expected (TAVO_GUARDED_UNITS);
+    int expectedUnits = 0, unnamedUnits = 0;
+    for (int i = 0; i < enrolledCount(); ++i)
+        unnamedUnits += baseName (enrolled (i).file) == "<built-in>" ? 1 : 0;
     for (std::string name; std::getline (expected, name, ',');)
-        EXPECT_EQ (names.count (name), 1u) << name << " has no contraction probe: is it built outside the guarded target?";
+    {
+        ++expectedUnits;
+        if (unnamedUnits == 0)
+            EXPECT_EQ (names.count (name), 1u) << name << " has no contraction probe: is it built outside the guarded target?";
+    }
+    if (unnamedUnits > 0)
+        EXPECT_GE (unnamedUnits, expectedUnits) << "fewer units enrolled than the build guards: one is built outside the guarded target";
 
     if (! probesCanFuse())
         GTEST_SKIP() << "this processor has no fused multiply-add, so no unit can fuse here";
