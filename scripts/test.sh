@@ -41,7 +41,7 @@ if [[ "${TAVO_QUICK:-0}" == "1" ]]; then exit 0; fi
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_DIR=$ROOT/build-asan
 ./scripts/configure-sanitizers.sh "$ASAN_DIR"
-cmake --build "$ASAN_DIR" --target TavoTests TavoStateFuzzer -j"$JOBS"
+cmake --build "$ASAN_DIR" --target TavoTests TavoStateFuzzer TavoRenderInputFuzzer -j"$JOBS"
 
 stage "Unit tests under ASan + UBSan"
 export ASAN_OPTIONS=detect_leaks=1
@@ -50,15 +50,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$ASAN_DIR/test-output"
 TAVO_TEST_OUTPUT="$ASAN_DIR/test-output" run_headless "$ASAN_DIR/tests/TavoTests"
 
-stage "State fuzzing (${FUZZ_SECONDS} s)"
-ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-state.sh "$FUZZ_SECONDS"
-
-# tavo-render's reading path (header check, then JUCE's reader over the checked view).
-stage "Render input fuzzing (${FUZZ_SECONDS} s)"
-render_fuzz_started=$SECONDS
-cmake --build "$ASAN_DIR" --target TavoRenderInputFuzzer -j"$JOBS"
-ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-render.sh "$FUZZ_SECONDS"
-echo "Render input fuzzing stage: $((SECONDS - render_fuzz_started)) s"
+# The saved-state loader and tavo-render's reading path (header check, then JUCE's reader over
+# the checked view). Each fuzzer is one process on one core, so the two run side by side.
+stage "State and render input fuzzing (${FUZZ_SECONDS} s each, side by side)"
+fuzz_started=$SECONDS
+ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-state.sh "$FUZZ_SECONDS" > "$ASAN_DIR/fuzz-state.log" 2>&1 &
+state_fuzzer=$!
+render_status=0
+ASAN_BUILD_DIR=$ASAN_DIR ./scripts/fuzz-render.sh "$FUZZ_SECONDS" > "$ASAN_DIR/fuzz-render.log" 2>&1 || render_status=$?
+state_status=0
+wait "$state_fuzzer" || state_status=$?
+echo "-- saved-state loader"; cat "$ASAN_DIR/fuzz-state.log"
+echo "-- tavo-render input"; cat "$ASAN_DIR/fuzz-render.log"
+if ((state_status != 0 || render_status != 0)); then exit 1; fi
+echo "Fuzzing stage: $((SECONDS - fuzz_started)) s"
 
 stage "ThreadSanitizer build and concurrency test"
 TSAN_DIR=$ROOT/build-tsan

@@ -293,8 +293,14 @@ class Lv2Hosts:
         cdir = self.case_dir(c.name)
         src, dry, ref = self.material(c, cdir)
         out = os.path.join(cdir, "ecasound.wav")
-        # ecasound takes the values of all control inputs, in port order.
-        values = ",".join(repr(v) for v in self.control_values(c, every_input=True).values())
+        # ecasound numbers an LV2's parameters over every control port in port order, outputs
+        # included (its `copp-list` shows the latency and the meters among them), and a value
+        # left out is 0, not the port's default: so a value for each port up to the last input,
+        # the outputs' places held by 0.
+        inputs = self.control_values(c, every_input=True)
+        controls = [p for p in self.ports if p["control"]]
+        last_input = max(i for i, p in enumerate(controls) if p["input"])
+        values = ",".join(repr(inputs[p["symbol"]] if p["input"] else 0.0) for p in controls[:last_input + 1])
         cmd = ["ecasound", "-q", "-z:nodb", "-z:nointbuf", "-i", src, "-f", f"f32_le,{c.channels},{c.rate}",
                "-o", out, f"-elv2:{LV2_URI},{values}"]
         code, text = self.run("ecasound", cmd, check=True)
