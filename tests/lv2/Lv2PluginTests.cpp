@@ -222,6 +222,9 @@ struct SoundCase
     int announced, hostBlock; // block length announced to the plug-in, and the blocks the host then runs
 };
 
+// Test listings show the case's name, not the struct's bytes.
+void PrintTo (const SoundCase& c, std::ostream* os) { *os << c.name; }
+
 class Lv2Sound : public ::testing::TestWithParam<SoundCase>
 {
 };
