@@ -7,9 +7,11 @@
 #       Every unit of the target (ours and the JUCE modules compiled into it, present and
 #       future) gets the probe header forced in and so enrols a probe compiled with its own
 #       flags; the target gets the table they enrol in.
-#   tavo_expect_guarded_units(test_target guarded_target [EXTRA name...])
+#   tavo_expect_guarded_units(test_target guarded_target [EXTRA name...] [NOT_LINKED name...])
 #       Tells the test which units must have enrolled (every .cpp of the guarded target, and
-#       the extra names), so a unit that escaped the guard fails the test too.
+#       the extra names), so a unit that escaped the guard fails the test too. A test that
+#       links only part of a static guarded target names the units the linker leaves out as
+#       NOT_LINKED.
 #   tavo_check_float_contraction_guards()
 #       At the end of configuring: any target that compiles a source of source/dsp without
 #       the guard is a configuration error.
@@ -26,7 +28,7 @@ function(tavo_guard_float_contraction target)
 endfunction()
 
 function(tavo_expect_guarded_units test_target guarded_target)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXTRA")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXTRA;NOT_LINKED")
     get_target_property(sources ${guarded_target} SOURCES)
     set(units ${arg_EXTRA})
     foreach(source IN LISTS sources)
@@ -41,6 +43,9 @@ function(tavo_expect_guarded_units test_target guarded_target)
         list(APPEND units "${name}")
     endforeach()
     list(REMOVE_DUPLICATES units)
+    if(arg_NOT_LINKED)
+        list(REMOVE_ITEM units ${arg_NOT_LINKED})
+    endif()
     list(JOIN units "," joined)
     target_compile_definitions(${test_target} PRIVATE TAVO_GUARDED_UNITS="${joined}")
 endfunction()
