@@ -17,8 +17,10 @@ dir=$ARM_DIR/juce-gcc
 started=$SECONDS
 
 targets=("$@")
+every_format=0
 if ((${#targets[@]} == 0)); then
     targets=(TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone tavo-render)
+    every_format=1
 fi
 
 EXTRA_CMAKE=()
@@ -32,11 +34,14 @@ cmake --build "$dir" --target "${targets[@]}" -j"$JOBS"
 
 artefacts=$dir/source/TavoKesto_artefacts/Release
 for f in "$artefacts/VST3/Tavo Kesto.vst3/Contents/aarch64-linux/Tavo Kesto.so" \
-         "$artefacts/LV2/Tavo Kesto.lv2/Tavo Kesto.so" \
+         "$artefacts/LV2/Tavo Kesto.lv2/libTavo Kesto.so" \
          "$artefacts/Standalone/Tavo Kesto" \
          "$dir/tools/render/tavo-render"; do
-    if [[ -e "$f" ]]; then
-        echo "  $(file -b "$f" | cut -d, -f1-2): ${f#"$ROOT"/}"
+    if [[ ! -e "$f" ]]; then
+        ((every_format)) || continue
+        echo "arm64 formats: missing ${f#"$ROOT"/}" >&2
+        exit 1
     fi
+    echo "  $(file -b "$f" | cut -d, -f1-2): ${f#"$ROOT"/}"
 done
 echo "arm64 formats: $((SECONDS - started)) s"

@@ -10,7 +10,9 @@
 #   2. the oversampling engine against JUCE's oversamplers (TavoEngineTests), the JUCE
 #      modules cross-built with the same flags (GCC);
 #   3. tavo-render (GCC) on the demo: the demo file and its render must equal the x86-64
-#      ones byte for byte.
+#      ones byte for byte;
+#   4. the plug-in formats (VST3, LV2, Standalone) built for arm64, as a build check
+#      (scripts/build-arm64-formats.sh).
 # The x86-64 side comes from BUILD_DIR (default build/, as scripts/test.sh leaves it); its
 # tavo-render is built there if missing.
 #
@@ -103,5 +105,9 @@ for settings in "" "--input 12 --output -6 --oversampling 16x"; do
     echo "demo render ${settings:-(product settings)}: identical, $(stat -c %s "$out/wet-arm64.wav") bytes," \
          "sha256 $(sha256sum < "$out/wet-arm64.wav" | cut -c1-16)"
 done
+
+step "plug-in formats (VST3, LV2, Standalone): build check"
+# The same build folder, so only the format wrappers are compiled here.
+ARM_DIR="$ARM_DIR" JOBS="$JOBS" ./scripts/build-arm64-formats.sh
 
 echo "arm64 stage: $((SECONDS - started)) s"
