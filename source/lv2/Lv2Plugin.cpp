@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Lv2Plugin.h"
 
+#include "Lv2Features.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 
@@ -14,16 +16,6 @@ namespace tavo::lv2
 {
 namespace
 {
-template <typename Data>
-Data findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return static_cast<Data> ((*f)->data);
-    return nullptr;
-}
-
 uint32_t bitsOf (float value) noexcept
 {
     uint32_t bits;

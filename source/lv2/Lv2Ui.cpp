@@ -3,6 +3,7 @@
 #include "Lv2Ui.h"
 
 #include "JuceCompat.h"
+#include "Lv2Features.h"
 #include "Lv2Plugin.h"
 #include "Lv2Ports.h"
 #include "PluginProcessor.h"
@@ -16,16 +17,6 @@ namespace tavo::lv2
 {
 namespace
 {
-template <typename Data>
-Data findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return static_cast<Data> ((*f)->data);
-    return nullptr;
-}
-
 bool hasFeature (const LV2_Feature* const* features, const char* uri) noexcept
 {
     if (features != nullptr)
