@@ -36,6 +36,13 @@ juce::String idText (const uint8* p)
     return "'" + text + "'";
 }
 
+// What a chunk that claims more bytes than the file holds is told with.
+juce::String overrunText (const uint8* id, int64 position, int64 claimed, int64 remaining)
+{
+    return "chunk " + idText (id) + " at byte " + juce::String (position) + " claims " + juce::String (claimed)
+           + " bytes but only " + juce::String (remaining) + " remain";
+}
+
 bool readAt (juce::InputStream& stream, int64 position, void* dest, int numBytes)
 {
     return stream.setPosition (position) && stream.read (dest, numBytes) == numBytes;
@@ -183,9 +190,7 @@ void checkWav (juce::InputStream& stream, const uint8* head, int64 fileSize, Inp
             // Bytes after the end of the RIFF (a tag appended by some tool) are not ours to judge.
             if (pos >= riffEnd && haveFmt && haveData)
                 break;
-            c.error = damaged ("chunk " + idText (header) + " at byte " + juce::String (pos) + " claims "
-                               + juce::String ((int64) size) + " bytes but only " + juce::String ((int64) remaining)
-                               + " remain");
+            c.error = damaged (overrunText (header, pos, (int64) size, (int64) remaining));
             return;
         }
 
@@ -380,9 +385,7 @@ void checkAiff (juce::InputStream& stream, const uint8* head, int64 fileSize, In
         {
             if (pos >= formEnd && haveComm && haveSsnd)
                 break;
-            c.error = damaged ("chunk " + idText (header) + " at byte " + juce::String (pos) + " claims "
-                               + juce::String ((int64) size) + " bytes but only " + juce::String ((int64) remaining)
-                               + " remain");
+            c.error = damaged (overrunText (header, pos, (int64) size, (int64) remaining));
             return;
         }
 
