@@ -11,13 +11,25 @@
 
 namespace tavo::lv2
 {
-template <typename Data>
-Data findFeature (const LV2_Feature* const* features, const char* uri) noexcept
+inline const LV2_Feature* findFeatureEntry (const LV2_Feature* const* features, const char* uri) noexcept
 {
     if (features != nullptr)
         for (auto* const* f = features; *f != nullptr; ++f)
             if (std::strcmp ((*f)->URI, uri) == 0)
-                return static_cast<Data> ((*f)->data);
+                return *f;
     return nullptr;
+}
+
+// Offered at all, whatever its data (some features carry none).
+inline bool hasFeature (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    return findFeatureEntry (features, uri) != nullptr;
+}
+
+template <typename Data>
+Data findFeature (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    const auto* feature = findFeatureEntry (features, uri);
+    return feature != nullptr ? static_cast<Data> (feature->data) : nullptr;
 }
 } // namespace tavo::lv2

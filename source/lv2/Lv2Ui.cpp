@@ -17,15 +17,6 @@ namespace tavo::lv2
 {
 namespace
 {
-bool hasFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return true;
-    return false;
-}
-
 // Runs JUCE's message loop on the calling thread: the host's window thread, in its idle
 // callback. The bound keeps one idle call short if something keeps posting messages.
 void runMessageLoopStep()
