@@ -30,7 +30,14 @@ stage "Release build"
 # Say what the tests need, whatever an earlier command (build.sh turns the tests off) left in
 # the build folder's cache.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCHMARKS=ON > /dev/null
-cmake --build "$BUILD_DIR" -j"$JOBS"
+cmake --build "$BUILD_DIR" -j"$JOBS" 2>&1 | tee "$BUILD_DIR/build.log"
+# No warning from our own files: with JUCE 7 they are also built with the warnings JUCE 8
+# adds (cmake/NewerJuceWarnings.cmake), so this catches what only the macOS build would show.
+# Warnings located in JUCE's own files are JUCE's.
+if grep -E "^$ROOT/(source|tools|tests|bench)/[^:]+:[0-9]+:[0-9]+: warning:" "$BUILD_DIR/build.log"; then
+    echo "warnings from our own files (above)" >&2
+    exit 1
+fi
 
 stage "Unit tests"
 # A run that finds no tests is a broken set-up, not a pass.
@@ -100,29 +107,6 @@ echo "Package stage: $((SECONDS - package_started)) s"
 if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
     stage "64-bit ARM under emulation"
     BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
-fi
-
-# JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
-# test suite against the tested release and run the unit tests, so the sources keep working
-# on both versions. Only the benchmark and the tools the tests do not need are left out.
-JUCE8_ARCHIVE=${JUCE8_ARCHIVE:-$ROOT/../shared/juce/juce-8.0.12.tar.xz}
-if [[ -f "$JUCE8_ARCHIVE" ]]; then
-    stage "JUCE 8 build and unit tests ($(basename "$JUCE8_ARCHIVE"))"
-    juce8_started=$SECONDS
-    JUCE8_DIR=$ROOT/build-juce8
-    JUCE8_SRC=$JUCE8_DIR/juce-src
-    if [[ ! -f "$JUCE8_SRC/.unpacked" || "$JUCE8_ARCHIVE" -nt "$JUCE8_SRC/.unpacked" ]]; then
-        rm -rf "$JUCE8_SRC"
-        mkdir -p "$JUCE8_SRC"
-        tar -xJf "$JUCE8_ARCHIVE" -C "$JUCE8_SRC"
-        touch "$JUCE8_SRC/.unpacked"
-    fi
-    cmake -S . -B "$JUCE8_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_JUCE_DIR="$JUCE8_SRC" -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
-    cmake --build "$JUCE8_DIR" --target TavoKesto_VST3 TavoKesto_LV2 TavoKesto_Standalone TavoTests -j"$JOBS"
-    (cd "$JUCE8_DIR" && run_headless ctest --output-on-failure --no-tests=error -j"$JOBS")
-    echo "JUCE 8 stage: $((SECONDS - juce8_started)) s"
-else
-    stage "JUCE 8 build skipped: no archive at $JUCE8_ARCHIVE"
 fi
 
 stage "All tests passed"

@@ -11,6 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <unordered_map>
 
 #if JUCE_MAJOR_VERSION >= 8 && JUCE_LINUX
 namespace juce::detail
@@ -28,6 +29,12 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace tavo
 {
+// Whether the framework stretches the outlines of small glyphs (under 25 px) so that baseline,
+// x-height and cap height land on whole pixels. JUCE 7 does; JUCE 8 draws the outlines as
+// they are, so the same text has slightly different anti-aliased edges. The window's
+// reference pictures were made with JUCE 7, and the tests compare text strictly only there.
+inline constexpr bool frameworkHintsSmallGlyphs = JUCE_MAJOR_VERSION < 8;
+
 // The default sans-serif face at a height and style ("Plain" or "Bold").
 //
 // JUCE 8 builds fonts from FontOptions and deprecates the old constructors; JUCE 7 has only
@@ -56,11 +63,16 @@ inline std::unique_ptr<juce::AudioFormatWriter> createAudioWriter (juce::AudioFo
                                                                    const juce::StringPairArray& metadata = {})
 {
 #if __has_include(<juce_audio_formats/format/juce_AudioFormatWriterOptions.h>)
+    // JUCE 8.0.9 and later (every release with the options) take the metadata as a map.
+    std::unordered_map<juce::String, juce::String> metadataValues;
+    for (int i = 0; i < metadata.size(); ++i)
+        metadataValues[metadata.getAllKeys()[i]] = metadata.getAllValues()[i];
+
     return format.createWriterFor (stream, juce::AudioFormatWriterOptions {}
                                                .withSampleRate (sampleRate)
                                                .withNumChannels (numChannels)
                                                .withBitsPerSample (bitsPerSample)
-                                               .withMetadataValues (metadata));
+                                               .withMetadataValues (metadataValues));
 #else
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, metadata, 0));

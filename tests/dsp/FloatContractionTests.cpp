@@ -102,10 +102,14 @@ TEST (FloatContraction, NoUnitOfTheSignalPathFusesMultiplyAdd)
     {
         ++expectedUnits;
         if (unnamedUnits == 0)
+        {
             EXPECT_EQ (names.count (name), 1u) << name << " has no contraction probe: is it built outside the guarded target?";
+        }
     }
     if (unnamedUnits > 0)
+    {
         EXPECT_GE (unnamedUnits, expectedUnits) << "fewer units enrolled than the build guards: one is built outside the guarded target";
+    }
 
     if (! probesCanFuse())
         GTEST_SKIP() << "this processor has no fused multiply-add, so no unit can fuse here";

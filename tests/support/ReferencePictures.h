@@ -4,6 +4,8 @@
 
 // Comparing a rendered window with a reference picture of it.
 
+#include "JuceCompat.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace editortest
 // The reference pictures in tests/ were rendered with JUCE 7, the framework Debian ships.
 // Built against it, the window must match them to a level or two; built against JUCE 8, the
 // text is rasterised differently (below), and the comparison allows for that.
-inline constexpr bool referencePicturesFromThisJuceVersion = JUCE_MAJOR_VERSION < 8;
+inline constexpr bool referencePicturesFromThisJuceVersion = tavo::frameworkHintsSmallGlyphs;
 
 // Text is the part of the window that the framework rasterises itself, and it does not do so
 // identically on every JUCE version: JUCE 7 stretches the outlines of glyphs under 25 px

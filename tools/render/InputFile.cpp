@@ -3,6 +3,7 @@
 #include "InputFile.h"
 
 #include <cstring>
+#include <functional>
 
 namespace tavo::render
 {
@@ -681,7 +682,7 @@ CheckedReader::CheckedReader (std::unique_ptr<juce::InputStream> stream, const I
     // disagree about a format and the samples would be misread.
     if ((int) reader->numChannels != check.numChannels || (int) reader->bitsPerSample != check.bitsPerSample
         || reader->usesFloatingPointData != check.isFloat || reader->lengthInSamples != check.numFrames
-        || reader->sampleRate != check.sampleRate)
+        || ! std::equal_to<double>() (reader->sampleRate, check.sampleRate)) // exact: the header stores it as is
     {
         reader.reset();
         return;
