@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Tavo Kesto as a host sees it: Ardour 7 renders, latency, presets, saved state, LV2 data.
 
-Usage: host_test.py --vst3 BUNDLE --lv2 BUNDLE --render TAVO_RENDER [--work DIR] [--keep]
-                    [--only SUBSTRING]
+Usage: host_test.py --vst3 BUNDLE --vst3-preset FILE --lv2 BUNDLE --render TAVO_RENDER [--work DIR]
+                    [--keep] [--only SUBSTRING]
 
 Every render puts a synthesised test file on an Ardour track, inserts the plug-in, sets
 its parameters through Ardour's own controls, saves, reopens and exports the session
@@ -89,6 +89,8 @@ RENDER_CASES = [
     # signal on its first input, and the first output must still be the mono render.
     case("vst3-mono-flexible-OFF", "VST3", 48000, 1, -12.0, 4.5, "OFF", strict=False),
     case("vst3-stereo-power-off", "VST3", 48000, 2, 9.0, -9.0, "8x", power=False),
+    # Non-default settings, then the factory preset file: the render must be the defaults'.
+    case("vst3-stereo-preset", "VST3", 48000, 2, 9.0, -13.5, "16x", power=False, preset=PRESET),
     case("lv2-stereo-OFF", "LV2", 48000, 2, 6.0, -3.0, "OFF"),
     case("lv2-stereo-16x", "LV2", 48000, 2, -4.5, 7.5, "16x", reload=True),
     case("lv2-mono-OFF", "LV2", 44100, 1, -12.0, 4.5, "OFF"),
@@ -329,7 +331,7 @@ def run_inspect(res, ardour, work, fmt):
     cdir = os.path.join(work, f"{fmt.lower()}-host-view")
     os.makedirs(cdir, exist_ok=True)
     sdir = ardour.new_session(cdir, "view", 48000, 2)
-    ardour.lua(f"{fmt} setup", "setup.lua", sdir, "view", fmt, 2)
+    setup = ardour.lua(f"{fmt} setup", "setup.lua", sdir, "view", fmt, 2)
     rep = ardour.lua(f"{fmt} inspect", "inspect.lua", sdir, "view", fmt)
     res.check(rep.get("plugin.name") == PLUGIN_NAME, f"{fmt}: name {rep.get('plugin.name')!r}")
     names = rep.get("controls", "").split("|") if rep.get("controls") else []
@@ -356,16 +358,22 @@ def run_inspect(res, ardour, work, fmt):
               f"{fmt}: Power is not shown as a switch")
     presets = rep.get("presets", "0").split(" ", 1)
     listed = presets[1].split("|") if len(presets) > 1 and presets[1] else []
-    if fmt == "LV2":
-        res.check(listed == [PRESET], f"{fmt}: presets {listed}, expected [{PRESET!r}]")
-        # Ardour does not read LV2 property values back after a preset, but the latency
-        # shows that the preset put Oversampling back from 16x to 4x; the render case
-        # lv2-stereo-preset checks all four values.
-        res.check(rep.get("latency.after_preset") == str(EXPECTED_LATENCY["4x"]),
-                  f"{fmt}: latency {rep.get('latency.after_preset')} after the factory preset")
-    else:
-        res.notes.append(f"VST3: Ardour lists {len(listed)} presets ({', '.join(listed) or 'none'}); "
-                         "the VST3 wrapper publishes no program list for a single program")
+    res.check(listed == [PRESET], f"{fmt}: presets {listed}, expected [{PRESET!r}]")
+    res.check(rep.get("preset.load") == "1", f"{fmt}: loading the factory preset gave {rep.get('preset.load')}")
+    # The latency shows that the preset put Oversampling back from 16x to 4x; the render cases
+    # with the preset check the sound.
+    res.check(rep.get("latency.after_preset") == str(EXPECTED_LATENCY["4x"]),
+              f"{fmt}: latency {rep.get('latency.after_preset')} after the factory preset")
+    if fmt == "VST3":
+        # The VST3's preset is a file, listed because its class ID is the plug-in's; Ardour
+        # reads the values back from the plug-in, so all four must be the defaults.
+        res.check(setup.get("plugin.id") == ardour.vst3_preset_class_id,
+                  f"VST3: the preset file's class ID {ardour.vst3_preset_class_id} is not the plug-in's "
+                  f"{setup.get('plugin.id')}")
+        for pname, (_, _, default) in EXPECTED_PARAMS.items():
+            got_v = float(rep.get(f"after_preset.{pname}", "nan"))
+            res.check(abs(got_v - default) < 1e-6, f"VST3: {pname} is {got_v} after the factory preset, "
+                                                   f"expected {default}")
     lats = {}
     for choice in CHOICES:
         vals = rep.get(f"latency.{choice}", "-1 -1").split()
@@ -501,6 +509,7 @@ def print_tables(res):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--vst3", required=True, help="Tavo Kesto.vst3 bundle")
+    ap.add_argument("--vst3-preset", required=True, help="the factory preset's .vstpreset file")
     ap.add_argument("--lv2", required=True, help="Tavo Kesto.lv2 bundle")
     ap.add_argument("--render", required=True, help="tavo-render executable")
     ap.add_argument("--work", help="scratch folder (default: a new temporary folder)")
@@ -518,6 +527,7 @@ def main():
         # Ardour's caches and configuration live in the scratch folder, never in $HOME.
         ardour = Ardour(work, os.path.dirname(os.path.abspath(args.vst3)), os.path.dirname(os.path.abspath(args.lv2)),
                         log)
+        ardour.install_vst3_preset(args.vst3_preset)
         try:
             if selected("lv2-bundle"):
                 check_lv2_bundle(res, args.lv2)
