@@ -102,6 +102,7 @@ class Ardour:
                             os.path.basename(plugin_dir))
         os.makedirs(dest, exist_ok=True)
         shutil.copy(path, dest)
+        self.vst3_preset_path = path
         with open(path, "rb") as f:
             # The class ID of the component the preset is for, as 32 ASCII characters.
             self.vst3_preset_class_id = f.read(40)[8:].decode("ascii", "replace")
