@@ -3,6 +3,7 @@
 #include "Vst3Preset.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tavo::vst3preset
 {

@@ -10,6 +10,7 @@
 #include "Vst3Preset.h"
 #include "support/ProcessorFixtures.h"
 
+#include <cstring>
 #include <map>
 
 namespace
