@@ -23,10 +23,16 @@ mkdir -p "$VST3_DIR" "$LV2_DIR"
 rm -rf "$VST3_DIR/Tavo Kesto.vst3" "$LV2_DIR/Tavo Kesto.lv2"
 cp -R "$ARTEFACTS/VST3/Tavo Kesto.vst3" "$VST3_DIR/"
 cp -R "$ARTEFACTS/LV2/Tavo Kesto.lv2" "$LV2_DIR/"
+# The VST3's factory preset, where VST3 hosts look for this user's presets (building the VST3
+# wrote it, in the same <vendor>/<plug-in> folders).
+VST3_PRESET_DIR="$HOME/.vst3/presets/Tavo Audio/Tavo Kesto"
+mkdir -p "$VST3_PRESET_DIR"
+cp "$ARTEFACTS/VST3 Presets/Tavo Audio/Tavo Kesto/"*.vstpreset "$VST3_PRESET_DIR/"
 
 echo
 echo "Installed:"
 echo "  VST3        $VST3_DIR/Tavo Kesto.vst3"
+echo "  VST3 preset $VST3_PRESET_DIR"
 echo "  LV2         $LV2_DIR/Tavo Kesto.lv2"
 echo "  Standalone  $ARTEFACTS/Standalone/Tavo Kesto"
 

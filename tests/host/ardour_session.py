@@ -89,6 +89,24 @@ class Ardour:
             raise HostError(f"{label}: step did not finish (exit code {code}); see the log")
         return rep
 
+    def install_vst3_preset(self, path):
+        """Puts a .vstpreset file where Ardour looks for the VST3's presets on Linux.
+
+        Ardour searches ~/.vst3/presets/<vendor>/<plug-in>/, /usr/share/vst3/presets/... and
+        /usr/local/share/vst3/presets/...; the scratch home's is the one the test may fill. The
+        file sits in the build in the same <vendor>/<plug-in> folders.
+        """
+        plugin_dir = os.path.dirname(os.path.abspath(path))
+        vendor_dir = os.path.dirname(plugin_dir)
+        dest = os.path.join(self.scratch, "home", ".vst3", "presets", os.path.basename(vendor_dir),
+                            os.path.basename(plugin_dir))
+        os.makedirs(dest, exist_ok=True)
+        shutil.copy(path, dest)
+        self.vst3_preset_path = path
+        with open(path, "rb") as f:
+            # The class ID of the component the preset is for, as 32 ASCII characters.
+            self.vst3_preset_class_id = f.read(40)[8:].decode("ascii", "replace")
+
     def scan_vst3(self, bundle):
         # The scanner is not wrapped by a launcher script like the other tools.
         env = dict(self.env)

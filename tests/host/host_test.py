@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Tavo Kesto as a host sees it: Ardour 7 renders, latency, presets, saved state, LV2 data.
 
-Usage: host_test.py --vst3 BUNDLE --lv2 BUNDLE --render TAVO_RENDER [--work DIR] [--keep]
-                    [--only SUBSTRING]
+Usage: host_test.py --vst3 BUNDLE --vst3-preset FILE --lv2 BUNDLE --render TAVO_RENDER [--work DIR]
+                    [--keep] [--only SUBSTRING]
 
 Every render puts a synthesised test file on an Ardour track, inserts the plug-in, sets
 its parameters through Ardour's own controls, saves, reopens and exports the session
@@ -15,16 +15,19 @@ failure.
 """
 
 import argparse
+import base64
 import collections
 import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wavio  # noqa: E402
@@ -329,8 +332,10 @@ def run_inspect(res, ardour, work, fmt):
     cdir = os.path.join(work, f"{fmt.lower()}-host-view")
     os.makedirs(cdir, exist_ok=True)
     sdir = ardour.new_session(cdir, "view", 48000, 2)
-    ardour.lua(f"{fmt} setup", "setup.lua", sdir, "view", fmt, 2)
-    rep = ardour.lua(f"{fmt} inspect", "inspect.lua", sdir, "view", fmt)
+    setup = ardour.lua(f"{fmt} setup", "setup.lua", sdir, "view", fmt, 2)
+    # Ardour 7.3 cannot load a VST3 preset file of a JUCE plug-in: see VST3_PRESET_LOAD_KNOWN.
+    rep = ardour.lua(f"{fmt} inspect", "inspect.lua", sdir, "view", fmt,
+                     *(["load_preset=0"] if fmt == "VST3" else []))
     res.check(rep.get("plugin.name") == PLUGIN_NAME, f"{fmt}: name {rep.get('plugin.name')!r}")
     names = rep.get("controls", "").split("|") if rep.get("controls") else []
     want = list(EXPECTED_PARAMS)
@@ -356,16 +361,15 @@ def run_inspect(res, ardour, work, fmt):
               f"{fmt}: Power is not shown as a switch")
     presets = rep.get("presets", "0").split(" ", 1)
     listed = presets[1].split("|") if len(presets) > 1 and presets[1] else []
+    res.check(listed == [PRESET], f"{fmt}: presets {listed}, expected [{PRESET!r}]")
     if fmt == "LV2":
-        res.check(listed == [PRESET], f"{fmt}: presets {listed}, expected [{PRESET!r}]")
         # Ardour does not read LV2 property values back after a preset, but the latency
         # shows that the preset put Oversampling back from 16x to 4x; the render case
         # lv2-stereo-preset checks all four values.
         res.check(rep.get("latency.after_preset") == str(EXPECTED_LATENCY["4x"]),
                   f"{fmt}: latency {rep.get('latency.after_preset')} after the factory preset")
     else:
-        res.notes.append(f"VST3: Ardour lists {len(listed)} presets ({', '.join(listed) or 'none'}); "
-                         "the VST3 wrapper publishes no program list for a single program")
+        check_vst3_preset_file(res, ardour, setup, os.path.join(sdir, "view.ardour"))
     lats = {}
     for choice in CHOICES:
         vals = rep.get(f"latency.{choice}", "-1 -1").split()
@@ -377,6 +381,62 @@ def run_inspect(res, ardour, work, fmt):
     res.latencies[fmt] = lats
     print(f"  parameters {names}, presets {listed}, latency "
           + ", ".join(f"{k} {v[0]}" for k, v in lats.items()) + f"  [{time.monotonic() - t0:.1f} s]", flush=True)
+
+
+# Ardour 7.3 takes its lock on the plug-in's processing in VST3Plugin::load_preset, and its
+# restartComponent takes the same lock again; JUCE's VST3 controller calls restartComponent from
+# setComponentState, so loading any .vstpreset of a JUCE plug-in (a user's saved one too) hangs
+# Ardour 7.3. Ardour 7.4 fixed it ("VST3: fix deadlock when loading a preset in some plugins").
+VST3_PRESET_LOAD_KNOWN = ("Ardour 7.3 hangs loading a VST3 preset file of a JUCE plug-in (fixed in Ardour 7.4); "
+                          "the preset is listed, not loaded")
+JUCE_PRIVATE_DATA = b"JUCEPrivateData"
+
+
+def vstpreset_chunks(data):
+    """(class ID, {chunk ID: bytes}) of a VST3 preset stream, the format of .vstpreset files and of
+    the VST3 state Ardour keeps in a session."""
+    if data[:4] != b"VST3":
+        raise HostError("not a VST3 preset stream")
+    class_id = data[8:40].decode("ascii", "replace")
+    (list_offset,) = struct.unpack_from("<q", data, 40)
+    if data[list_offset:list_offset + 4] != b"List":
+        raise HostError("no chunk list in the VST3 preset stream")
+    (count,) = struct.unpack_from("<i", data, list_offset + 4)
+    chunks = {}
+    for i in range(count):
+        entry = list_offset + 8 + 20 * i
+        offset, size = struct.unpack_from("<qq", data, entry + 4)
+        chunks[data[entry:entry + 4].decode("ascii", "replace")] = data[offset:offset + size]
+    return class_id, chunks
+
+
+def processor_state(component_state):
+    """The processor's state block in a component state of JUCE's VST3 client (its trailer removed)."""
+    if component_state.endswith(JUCE_PRIVATE_DATA):
+        (private_size,) = struct.unpack_from("<q", component_state, len(component_state) - len(JUCE_PRIVATE_DATA) - 8)
+        return component_state[:len(component_state) - private_size - len(JUCE_PRIVATE_DATA) - 16]
+    return component_state
+
+
+def check_vst3_preset_file(res, ardour, setup, session_file):
+    """The factory preset file against the plug-in as Ardour runs it: the class ID Ardour reads from
+    the plug-in, and the state block the plug-in saved at its defaults into the session."""
+    res.check(setup.get("plugin.id") == ardour.vst3_preset_class_id,
+              f"VST3: the preset file's class ID {ardour.vst3_preset_class_id} is not the plug-in's "
+              f"{setup.get('plugin.id')}")
+    with open(ardour.vst3_preset_path, "rb") as f:
+        preset_class, preset = vstpreset_chunks(f.read())
+    chunks = [c for c in ET.parse(session_file).getroot().iter("chunk")]
+    if not res.check(len(chunks) == 1, f"VST3: {len(chunks)} plug-in states in the session, expected 1"):
+        return
+    saved_class, saved = vstpreset_chunks(base64.b64decode(chunks[0].text))
+    res.check(saved_class == preset_class, f"VST3: the session's state is for class {saved_class}, the preset's "
+                                           f"for {preset_class}")
+    same = "Comp" in saved and "Comp" in preset and processor_state(saved["Comp"]) == processor_state(preset["Comp"])
+    res.check(same, "VST3: the preset's state block differs from the one the plug-in saved at its defaults")
+    res.known.append(("vst3-host-view", VST3_PRESET_LOAD_KNOWN, "VST3 preset not loaded"))
+    print(f"  VST3 preset: class ID {preset_class}, state block {'equals' if same else 'DIFFERS FROM'} "
+          f"the plug-in's at its defaults", flush=True)
 
 
 def ntriples(text):
@@ -501,6 +561,7 @@ def print_tables(res):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--vst3", required=True, help="Tavo Kesto.vst3 bundle")
+    ap.add_argument("--vst3-preset", required=True, help="the factory preset's .vstpreset file")
     ap.add_argument("--lv2", required=True, help="Tavo Kesto.lv2 bundle")
     ap.add_argument("--render", required=True, help="tavo-render executable")
     ap.add_argument("--work", help="scratch folder (default: a new temporary folder)")
@@ -518,6 +579,7 @@ def main():
         # Ardour's caches and configuration live in the scratch folder, never in $HOME.
         ardour = Ardour(work, os.path.dirname(os.path.abspath(args.vst3)), os.path.dirname(os.path.abspath(args.lv2)),
                         log)
+        ardour.install_vst3_preset(args.vst3_preset)
         try:
             if selected("lv2-bundle"):
                 check_lv2_bundle(res, args.lv2)

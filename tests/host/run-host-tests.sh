@@ -27,10 +27,13 @@ find_bundle() {
 }
 vst3=$(find_bundle "Tavo Kesto.vst3")
 lv2=$(find_bundle "Tavo Kesto.lv2")
+# The VST3's factory preset, which building the VST3 writes beside it.
+vst3_preset="${vst3%/VST3/*}/VST3 Presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
 render="$build/tools/render/tavo-render"
 
 missing=0
 [[ -n "$vst3" && -f "$vst3/Contents/x86_64-linux/Tavo Kesto.so" ]] || { echo "no built VST3 bundle under $build" >&2; missing=1; }
+[[ -n "$vst3" && -f "$vst3_preset" ]] || { echo "no VST3 factory preset beside the VST3 bundle" >&2; missing=1; }
 [[ -n "$lv2" && -f "$lv2/manifest.ttl" ]] || { echo "no built LV2 bundle under $build" >&2; missing=1; }
 [[ -x "$render" ]] || { echo "no tavo-render at $render" >&2; missing=1; }
 for tool in lv2info sordi python3 nice; do
@@ -43,6 +46,7 @@ for tool in ardour7-lua ardour7-new_session ardour7-export /usr/lib/ardour7/ardo
 done
 
 echo "VST3:        $vst3"
+echo "VST3 preset: $vst3_preset"
 echo "LV2:         $lv2"
 echo "tavo-render: $render"
 status=0
@@ -57,7 +61,7 @@ trap 'rm -f "$lv2_log"' EXIT
   exit $rc ) &
 lv2_pid=$!
 if ((ardour)); then
-  python3 "$here/host_test.py" --vst3 "$vst3" --lv2 "$lv2" --render "$render" "$@" || status=1
+  python3 "$here/host_test.py" --vst3 "$vst3" --vst3-preset "$vst3_preset" --lv2 "$lv2" --render "$render" "$@" || status=1
   echo "Ardour 7 host tests: $((SECONDS - started)) s"
 fi
 wait "$lv2_pid" || status=1

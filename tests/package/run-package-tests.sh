@@ -79,6 +79,7 @@ dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' | sed 's
 expected=(
   "usr/bin/tavo-kesto" "usr/bin/tavo-render"
   "usr/lib/lv2/Tavo Kesto.lv2/manifest.ttl" "usr/lib/vst3/Tavo Kesto.vst3/Contents/x86_64-linux/Tavo Kesto.so"
+  "usr/share/vst3/presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
   "usr/share/applications/audio.tavo.kesto.desktop" "usr/share/metainfo/audio.tavo.kesto.metainfo.xml"
   "usr/share/icons/hicolor/48x48/apps/audio.tavo.kesto.png" "usr/share/icons/hicolor/128x128/apps/audio.tavo.kesto.png"
   "usr/share/icons/hicolor/256x256/apps/audio.tavo.kesto.png"
@@ -135,6 +136,12 @@ else
   cat "$work/lv2info.log" >&2
   fail "lv2info of the installed bundle"
 fi
+
+# The VST3's factory preset, where VST3 hosts look for the presets of all users.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+preset="usr/share/vst3/presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
+check "VST3 factory preset installed as the build wrote it: /$preset" \
+  cmp "/$preset" "$build/source/TavoKesto_artefacts/${build_type:-Release}/VST3 Presets/${preset#usr/share/vst3/presets/}"
 
 "$build/tools/render/tavo-render" --make-demo "$work/demo-dry.wav" --quiet
 "$build/tools/render/tavo-render" "$work/demo-dry.wav" "$work/demo-build.wav" --quiet
@@ -307,7 +314,8 @@ left=()
 while IFS= read -r path; do
   # Shared folders (/usr, /usr/bin, /usr/share/icons/...) stay; anything of ours must go.
   [[ -f "$path" || -L "$path" ]] && left+=("$path")
-  [[ -d "$path" && "$path" == *"Tavo Kesto"* || -d "$path" && "$path" == */tavo-kesto ]] && left+=("$path")
+  [[ -d "$path" && ( "$path" == *"Tavo Kesto"* || "$path" == *"Tavo Audio"* || "$path" == */tavo-kesto ) ]] \
+    && left+=("$path")
 done <"$work/installed-paths"
 check "nothing of the package left after dpkg -P${left:+ (left: ${left[*]})}" test ${#left[@]} -eq 0
 check "dpkg no longer knows the package" bash -c '! dpkg-query -W -f="\${Status}" tavo-kesto 2>/dev/null | grep -q installed'

@@ -1,13 +1,15 @@
 -- SPDX-FileCopyrightText: 2026 Tavo Audio
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Session step: what a user of Ardour sees of Tavo Kesto, on the track that setup.lua made.
---   ardour7-lua inspect.lua SESSION_DIR SESSION_NAME VST3|LV2
+--   ardour7-lua inspect.lua SESSION_DIR SESSION_NAME VST3|LV2 [load_preset=0]
 -- Reports the plug-in's listing, its host controls with ranges and defaults, its presets,
 -- the latency Ardour takes over for every oversampling choice, and whether the factory
--- preset brings the controls back to their defaults. Does not save the session.
+-- preset brings the controls back to their defaults (unless load_preset=0: the preset is
+-- then only listed). Does not save the session.
 local H = dofile(os.getenv("TAVO_HOST_LUA_DIR") .. "/common.lua")
 
 local dir, name, format = arg[1], arg[2], arg[3]
+local opt = H.options(4)
 H.open(dir, name)
 local route, proc = H.find_insert("Tavo")
 local pi = proc:to_insert()
@@ -58,7 +60,9 @@ latency = H.await_latency(proc, route, latency, 5)
 H.report_params(proc, format, "before_preset")
 H.report("latency.before_preset", latency)
 local ps = plug:preset_by_label("Vazavor Ezered Azur")
-if ps and ps.valid then
+if opt.load_preset == "0" then
+  H.report("preset.load", "skipped")
+elseif ps and ps.valid then
   H.report("preset.load", plug:load_preset(ps) and 1 or 0)
   H.report("latency.after_preset", (H.await_latency(proc, route, latency, 5)))
   H.report_params(proc, format, "after_preset")
