@@ -169,8 +169,9 @@ sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t aiff - 2> /dev/null \
     | "$RENDER" - from-sox-aiff.wav --quiet --oversampling 2x 2> "$ERR" || fail "sox AIFF | tavo-render - exit code $?"
 grep -q "note: header sizes not filled in: read 288000 frames" "$ERR" || fail "sox AIFF stream note: $(cat "$ERR")"
 cmp -s <(sox from-sox-aiff.wav -t f32 -) <(sox file.wav -t f32 -) || fail "sox AIFF stream render differs from the file render"
-sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null > sox-stream.wav
+sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null | cat > sox-stream.wav
 "$RENDER" sox-stream.wav from-sox-file.wav --quiet --oversampling 2x 2> "$ERR" || fail "sox's stream as a file exit code $?"
+grep -q "note: header sizes not filled in: read 288000 frames" "$ERR" || fail "sox's stream as a file note: $(cat "$ERR")"
 cmp -s from-sox-file.wav file.wav || fail "sox's stream as a file: not the file render byte for byte"
 # A stream cut short renders what arrived; one that puts the samples before the format is refused.
 head -c 100000 demo.wav | "$RENDER" - cut-stream.wav --quiet 2> "$ERR" || fail "truncated stream exit code $?"

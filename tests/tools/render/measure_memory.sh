@@ -20,7 +20,7 @@ peak() { /usr/bin/time -f "%M" -o rss.txt "$@" > /dev/null 2>&1 || true; echo "$
 echo "10-minute file:             $(peak "$RENDER" ten-minutes.wav out.wav --quiet --oversampling OFF)"
 echo "10-minute file, - to -:     $(peak sh -c "'$RENDER' - - --quiet --oversampling OFF < ten-minutes.wav > out-stream.wav")"
 # sox writing a stream of unknown length leaves placeholder sizes.
-sox ten-minutes.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null > placeholder.wav
+sox ten-minutes.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null | cat > placeholder.wav
 echo "10-minute, sizes repaired:  $(peak "$RENDER" placeholder.wav out.wav --quiet --oversampling OFF)"
 rm -rf batch-out
 echo "batch, 8 x 1 minute, -j 2:  $(peak "$RENDER" batch-in -o batch-out -j 2 --quiet --oversampling OFF)"
