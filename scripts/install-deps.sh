@@ -21,6 +21,8 @@ PACKAGES=(
   lilv-utils sordi python3
   # measurement sheet (scripts/measurements.sh): analysis and plots
   python3-numpy python3-matplotlib
+  # tavo-render's tests decode the same files with sox and libsndfile and compare the samples
+  sox libsndfile1 sndfile-programs
   # LV2 hosts of the real-host tests (tests/host/lv2_hosts.py): Audacity driven through its
   # mod-script-pipe, jalv on a JACK server with the dummy back end, lv2file, ecasound;
   # sordi carries sord_validate, lv2-dev the LV2 schemas it checks against

@@ -270,7 +270,7 @@ juce::String summaryTable (const BatchPlan& plan)
         if (r.exitCode == exitSuccess)
         {
             ++rendered;
-            outcome = "ok";
+            outcome = r.sizesRepaired ? "rendered (sizes repaired)" : "ok";
             if (r.clippedSamples > 0)
                 outcome << ", " << juce::String (r.clippedSamples) << " samples clipped (--float keeps them)";
         }

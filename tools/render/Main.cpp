@@ -192,8 +192,9 @@ int main (int argc, char* argv[])
     for (const auto& note : result.notes)
         std::cerr << "tavo-render: note: " << note << std::endl;
 
+    // Standard output may be the audio itself; then the summary goes with the notes.
     if (! options.quiet)
-        std::cout << summaryLine (result) << std::endl;
+        (options.outputToStdout ? std::cerr : std::cout) << summaryLine (result) << std::endl;
 
     return exitSuccess;
 }

@@ -15,6 +15,8 @@
 #include <utility>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo::render
@@ -221,6 +223,123 @@ juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File
         return "cannot write " + quoted (target);
     return {};
 }
+
+//==============================================================================
+// Standard output as JUCE's writer sees it. Nothing is written until the writer's first
+// header is complete (releaseHeader), so its sizes can be replaced by placeholders first.
+// When standard output is a regular file (not opened for appending) the writer may go back
+// and write the exact header at the end, as into any file; a pipe cannot, and keeps them.
+class StandardOutputStream : public juce::OutputStream
+{
+public:
+    explicit StandardOutputStream (bool& failedFlag) : failed (failedFlag)
+    {
+        struct stat info {};
+        const auto here = ::lseek (STDOUT_FILENO, 0, SEEK_CUR);
+        const int flags = ::fcntl (STDOUT_FILENO, F_GETFL);
+        seekable = ::fstat (STDOUT_FILENO, &info) == 0 && S_ISREG (info.st_mode) && here >= 0 && flags >= 0
+                   && (flags & O_APPEND) == 0;
+        base = seekable ? (juce::int64) here : 0;
+    }
+
+    ~StandardOutputStream() override
+    {
+        flush();
+        if (seekable && position != end)
+            ::lseek (STDOUT_FILENO, (off_t) (base + end), SEEK_SET); // after the data, for whatever follows
+    }
+
+    // Writes the held header with the sizes a streaming writer leaves: a data size of
+    // 0x7ffff000, the one sox writes and reads as "to the end" without a warning (whatever the
+    // frame size), and the RIFF size to match.
+    bool releaseHeader()
+    {
+        auto& h = pending;
+        const size_t n = h.size();
+        if (holding && n >= 20 && std::memcmp (h.data(), "RIFF", 4) == 0 && std::memcmp (h.data() + n - 8, "data", 4) == 0)
+        {
+            const juce::uint32 dataSize = 0x7ffff000u;
+            const auto put = [&h] (size_t at, juce::uint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    h[at + (size_t) i] = (char) (v >> (8 * i));
+            };
+            put (n - 4, dataSize);
+            put (4, dataSize + (juce::uint32) (n - 8));
+        }
+        holding = false;
+        const bool ok = writeOut (pending.data(), pending.size());
+        pending.clear();
+        pending.shrink_to_fit();
+        return ok;
+    }
+
+    void flush() override
+    {
+        if (! buffer.empty())
+        {
+            writeOut (buffer.data(), buffer.size());
+            buffer.clear();
+        }
+    }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition == position)
+            return true;
+        if (! seekable || holding)
+            return false;
+        flush();
+        if (::lseek (STDOUT_FILENO, (off_t) (base + newPosition), SEEK_SET) < 0)
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        position += (juce::int64) numBytes;
+        end = std::max (end, position);
+        if (holding)
+        {
+            pending.insert (pending.end(), bytes, bytes + numBytes);
+            return true;
+        }
+        if (buffer.size() + numBytes > bufferSize)
+            flush();
+        if (numBytes >= bufferSize)
+            return writeOut (bytes, numBytes);
+        buffer.insert (buffer.end(), bytes, bytes + numBytes);
+        return ! failed;
+    }
+
+private:
+    bool writeOut (const char* data, size_t numBytes)
+    {
+        while (numBytes > 0 && ! failed)
+        {
+            const auto done = ::write (STDOUT_FILENO, data, numBytes);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                failed = true;
+            else
+            {
+                data += done;
+                numBytes -= (size_t) done;
+            }
+        }
+        return ! failed;
+    }
+
+    static constexpr size_t bufferSize = 1 << 16;
+    bool& failed;
+    bool seekable = false, holding = true;
+    juce::int64 base = 0, position = 0, end = 0;
+    std::vector<char> pending, buffer;
+};
 
 //==============================================================================
 // Levels
@@ -490,6 +609,8 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
         }
         else if (name == "-o" || name == "--output-dir")
         {
+            if (value == "-")
+                return usageError (name + " -: a batch writes files into a folder, not to standard output");
             commandLine.outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             batch = true;
         }
@@ -522,6 +643,9 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
     {
         if (positional.isEmpty())
             return usageError ("missing INPUT files or folders");
+        if (positional.contains ("-"))
+            return usageError ("'-' (standard input) cannot be part of a batch: give files or folders, or render the stream "
+                               "on its own with tavo-render - OUTPUT");
         commandLine.action = CommandLine::Action::batch;
         commandLine.inputs = positional;
         options.overwrite = overwrite;
@@ -535,9 +659,14 @@ CommandLine parseCommandLine (const juce::StringArray& arguments)
     if (positional.size() > 2)
         return usageError ("unexpected argument '" + positional[2] + "' (several inputs need an output folder: -o DIR)");
 
+    // "-" is standard input or output (a file of that name is ./-).
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    options.inputFile = cwd.getChildFile (positional[0]);
-    options.outputFile = cwd.getChildFile (positional[1]);
+    options.inputFromStdin = positional[0] == "-";
+    options.outputToStdout = positional[1] == "-";
+    if (! options.inputFromStdin)
+        options.inputFile = cwd.getChildFile (positional[0]);
+    if (! options.outputToStdout)
+        options.outputFile = cwd.getChildFile (positional[1]);
     return commandLine;
 }
 
@@ -567,6 +696,13 @@ juce::String helpText()
          << "The output keeps the input's sample rate, channel count (mono or stereo), length and\n"
          << "sample format, and lines up with it sample for sample: the oversampling latency is removed.\n"
          << "Files: " << formatNames (formats) << " (" << fileExtensions (formats) << ", .aifc; also RF64).\n"
+         << "Read: integer samples of 8 to 32 bits (20-bit ...), 32 and 64-bit float, mu-law and A-law;\n"
+         << "big-endian WAV (RIFX). 64-bit float is rendered in 32-bit float, mu-law and A-law\n"
+         << "written as 16-bit.\n"
+         << "\n"
+         << "Pipelines: INPUT - reads a WAV or AIFF stream from standard input, OUTPUT - writes a WAV\n"
+         << "stream to standard output (notes and the summary then go to stderr), e.g.\n"
+         << "  sox in.flac -t wav - | tavo-render - - --oversampling 4x | sox -t wav - out.flac\n"
          << "\n"
          << "Batch: IN are files and folders (a folder means the audio files in it); each output is\n"
          << "written to DIR under its input's name, several files at once. An existing output is kept\n"
@@ -607,7 +743,9 @@ juce::String helpText()
          << "\n"
          << "Every input is checked by tavo-render itself before it is decoded: chunk sizes within the\n"
          << "file, channels, bits, rate and format; a damaged or hostile file ends with one line saying\n"
-         << "why. Outputs are written to a hidden temporary file beside the target and renamed when\n"
+         << "why. Header sizes that were never filled in (0, 0xFFFFFFFF, or past the end of a file that\n"
+         << "was cut off) are repaired: the samples are read to the end of the file and a note says so.\n"
+         << "Outputs are written to a hidden temporary file beside the target and renamed when\n"
          << "complete, so Ctrl-C, SIGTERM or a full disk leave no partial file behind.\n"
          << "\n"
          << "Exit codes: 0 every file rendered, 1 a file could not be read, processed or written (in a\n"
@@ -624,6 +762,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
 
     const auto& input = options.inputFile;
     const auto& output = options.outputFile;
+    const bool fromStdin = options.inputFromStdin, toStdout = options.outputToStdout;
+    const juce::String inputName = fromStdin ? juce::String ("standard input") : quoted (input);
+    const juce::String outputName = toStdout ? juce::String ("standard output") : quoted (output);
 
     // Usage problems first, before any file is touched.
     if (options.blockSize < 1 || options.blockSize > maximumBlockSize)
@@ -633,12 +774,18 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     juce::AudioFormatManager formats;
     registerFormats (formats);
 
-    if (output.isDirectory())
+    if (! toStdout && output.isDirectory())
         return failure (result, exitUsage, "output is a folder, not a file name: " + quoted (output));
+    if (toStdout && ::isatty (STDOUT_FILENO) != 0)
+        return failure (result, exitUsage, "standard output is a terminal: send it into a file or a pipe (tavo-render IN - > OUT.wav)");
+    if (fromStdin && ::isatty (STDIN_FILENO) != 0)
+        return failure (result, exitUsage, "standard input is a terminal: pipe a WAV or AIFF stream into it (... | tavo-render - OUT)");
 
     // JUCE's AIFF format does not list ".aifc"; its writer's plain AIFF is what such a name gets.
-    auto* outputFormat = formats.findFormatForFileExtension (output.hasFileExtension ("aifc") ? ".aiff"
-                                                                                            : output.getFileExtension());
+    // Standard output always gets a WAV stream.
+    auto* outputFormat = formats.findFormatForFileExtension (toStdout ? juce::String (".wav")
+                                                             : output.hasFileExtension ("aifc") ? juce::String (".aiff")
+                                                                                                : output.getFileExtension());
     if (outputFormat == nullptr)
         return failure (result, exitUsage,
                         (output.getFileExtension().isEmpty() ? "cannot tell the output file type without an extension"
@@ -657,18 +804,21 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         return failure (result, exitUsage, parameterError);
 
     // The input file.
-    if (! input.exists())
+    if (! fromStdin && ! input.exists())
         return failure (result, exitFailure, "input file not found: " + quoted (input));
-    if (input.isDirectory())
+    if (! fromStdin && input.isDirectory())
         return failure (result, exitFailure, "input is a folder, not an audio file: " + quoted (input));
 
     // The output file.
-    if (output.exists() && isSameFile (input, output))
-        return failure (result, exitUsage, "the output would overwrite the input " + quoted (input) + ": choose another file");
-    if (! output.getParentDirectory().isDirectory())
-        return failure (result, exitFailure, "output folder does not exist: " + quoted (output.getParentDirectory()));
-    if (! options.overwrite && output.exists())
-        return failure (result, exitFailure, "output exists, not replaced (use --overwrite): " + quoted (output));
+    if (! toStdout)
+    {
+        if (! fromStdin && output.exists() && isSameFile (input, output))
+            return failure (result, exitUsage, "the output would overwrite the input " + quoted (input) + ": choose another file");
+        if (! output.getParentDirectory().isDirectory())
+            return failure (result, exitFailure, "output folder does not exist: " + quoted (output.getParentDirectory()));
+        if (! options.overwrite && output.exists())
+            return failure (result, exitFailure, "output exists, not replaced (use --overwrite): " + quoted (output));
+    }
 
     // The saved state, then the options on top of it.
     if (options.stateFile != juce::File())
@@ -694,19 +844,28 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         parameter->setValueNotifyingHost (normalised);
 
     // Our own check of the whole header first; JUCE's reader only ever sees what passed it.
+    // A stream is checked and read through one forward-only stream; a file is opened twice.
     InputCheck check;
+    std::unique_ptr<juce::InputStream> samplesStream;
+    if (fromStdin)
+    {
+        samplesStream = std::make_unique<SequentialInputStream> (STDIN_FILENO);
+        check = checkInput (*samplesStream);
+    }
+    else
     {
         auto checkStream = input.createInputStream();
         if (checkStream == nullptr)
             return failure (result, exitFailure, "cannot open input file " + quoted (input));
         check = checkInput (*checkStream);
+        samplesStream = input.createInputStream();
     }
     if (! check.ok())
-        return failure (result, exitFailure, check.error + ": " + quoted (input));
+        return failure (result, exitFailure, check.error + ": " + inputName);
 
-    CheckedReader reader (input.createInputStream(), check);
+    CheckedReader reader (std::move (samplesStream), check);
     if (reader == nullptr)
-        return failure (result, exitFailure, "cannot read the samples of " + quoted (input));
+        return failure (result, exitFailure, "cannot read the samples of " + inputName);
 
     // The check has already held the channels and the rate to what the processor renders.
     const int numChannels = (int) reader->numChannels;
@@ -718,7 +877,7 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     int bitsPerSample = askedBits;
     if (bitsPerSample == 0)
     {
-        bitsPerSample = check.isFloat ? 32 : check.bitsPerSample;
+        bitsPerSample = check.outputBits;
         if (! outputFormat->getPossibleBitDepths().contains (bitsPerSample))
         {
             result.notes.add (outputFormat->getFormatName() + " cannot hold " + juce::String (bitsPerSample)
@@ -738,6 +897,12 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     if (! carried.empty() && ! wavOutput)
     {
         result.notes.add ("bext/iXML not carried: " + outputFormat->getFormatName() + " cannot hold them");
+        carried.clear();
+    }
+    if (! carried.empty() && toStdout)
+    {
+        // They are written over the header once the file is complete, which a stream cannot do.
+        result.notes.add ("bext/iXML not carried: a stream on standard output cannot hold them");
         carried.clear();
     }
     result.notes.addArray (check.notes);
@@ -766,27 +931,47 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     result.latencySamples = latency;
     result.settings = describeSettings (processor);
 
+    // For a stream this is the most it may hold; its end shows when a read comes back short.
     const juce::int64 inputLength = reader->lengthInSamples;
     const juce::int64 tailLength = options.keepTail ? (juce::int64) std::ceil (processor.getTailLengthSeconds() * sampleRate) : 0;
-    const juce::int64 outputLength = inputLength + tailLength;
+    juce::int64 outputLength = inputLength + tailLength;
+    bool inputEnded = false;
 
     // Everything is written to a hidden file beside the target and renamed over it at the
     // end, so a failed or interrupted render never leaves a partial file under the real
     // name. The temporary file is deleted when this object goes away without a rename.
-    const juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    // Standard output is written as the render goes.
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    std::unique_ptr<juce::OutputStream> outputStream;
+    StandardOutputStream* stdoutStream = nullptr; // owned by the writer
+    bool stdoutFailed = false;
+    if (toStdout)
+    {
+        auto stream = std::make_unique<StandardOutputStream> (stdoutFailed);
+        stdoutStream = stream.get();
+        outputStream = std::move (stream);
+    }
+    else
+    {
+        temporary = std::make_unique<juce::TemporaryFile> (output, juce::TemporaryFile::useHiddenFile);
+        auto fileStream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+        if (fileStream->failedToOpen())
+            return failure (result, exitFailure, "cannot write in " + quoted (output.getParentDirectory()) + ": "
+                                                     + fileStream->getStatus().getErrorMessage());
+        outputStream = std::move (fileStream);
+    }
 
-    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (fileStream->failedToOpen())
-        return failure (result, exitFailure, "cannot write in " + quoted (output.getParentDirectory()) + ": "
-                                                 + fileStream->getStatus().getErrorMessage());
-
-    std::unique_ptr<juce::OutputStream> outputStream (std::move (fileStream));
     const juce::int64 carriedBytes = chunkRegionSize (carried);
     auto writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample,
                                            carried.empty() ? juce::StringPairArray() : reserveHeaderSpace (carriedBytes));
     if (writer == nullptr)
         return failure (result, exitFailure, "cannot write " + outputFormat->getFormatName() + " at "
-                                                 + juce::String (sampleRate, 0) + " Hz: " + quoted (output));
+                                                 + juce::String (sampleRate, 0) + " Hz: " + outputName);
+
+    // The header JUCE wrote says "no samples yet"; a stream that cannot go back to fix it is
+    // given the sizes a streaming writer leaves instead, which readers take as "to the end".
+    if (stdoutStream != nullptr && ! stdoutStream->releaseHeader())
+        return failure (result, exitFailure, "cannot write " + outputName);
 
     const int blockSize = options.blockSize;
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -797,24 +982,35 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     int samplesToDrop = latency;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
 
-    while (written < outputLength)
+    while (! inputEnded || written < outputLength)
     {
         if (cancel != nullptr && cancel->load())
-            return failure (result, exitFailure, "interrupted; " + quoted (output) + " was not written");
+            return failure (result, exitFailure, "interrupted; " + outputName + " was not " + (toStdout ? "completed" : "written"));
 
         // The input, then zeros: they push the delayed end of the input (and the tail, when
-        // asked for) out of the oversampler.
-        const int fromFile = (int) std::min<juce::int64> (blockSize, inputLength - readPosition);
+        // asked for) out of the oversampler. A stream that ends early ends the input there,
+        // in whole frames, exactly as a file of that length would.
+        int fromFile = inputEnded ? 0 : (int) std::min<juce::int64> (blockSize, inputLength - readPosition);
         if (fromFile > 0)
         {
-            if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, readPosition, fromFile)
-                || reader.hitShortRead())
-                return failure (result, exitFailure, "read error in " + quoted (input) + " (did it shrink while being read?)");
+            if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, readPosition, fromFile))
+                return failure (result, exitFailure, "read error in " + inputName + (check.streamed ? "" : " (did it shrink while being read?)"));
+            if (reader.hitShortRead())
+            {
+                if (! check.streamed)
+                    return failure (result, exitFailure, "read error in " + inputName + " (did it shrink while being read?)");
+                fromFile = (int) juce::jlimit<juce::int64> (0, fromFile, reader.framesDelivered() - readPosition);
+                inputEnded = true;
+            }
             inputMeter.add (buffer, 0, fromFile);
             readPosition += fromFile;
         }
         if (fromFile < blockSize)
             buffer.clear (std::max (0, fromFile), blockSize - std::max (0, fromFile));
+        if (readPosition >= inputLength)
+            inputEnded = true;
+        if (inputEnded)
+            outputLength = readPosition + tailLength;
 
         processor.processBlock (buffer, midi);
 
@@ -838,39 +1034,57 @@ Result render (const Options& options, const ProgressCallback& progress, const s
             const float* channels[2] = { buffer.getReadPointer (0, dropped),
                                          numChannels > 1 ? buffer.getReadPointer (1, dropped) : nullptr };
             if (! writer->writeFromFloatArrays (channels, numChannels, count))
-                return failure (result, exitFailure, "cannot write " + quoted (output) + " (is the disk full?)");
+                return failure (result, exitFailure, "cannot write " + outputName + (toStdout ? "" : " (is the disk full?)"));
             written += count;
         }
 
-        if (progress)
+        // A stream's length is known only at its end.
+        if (progress && ! check.streamed)
             progress ((double) written / (double) outputLength);
     }
 
     writer.reset(); // completes the header and closes the file
 
-    // A header that could not be written leaves a file too short to hold what was written.
-    const auto bytesPerSample = bitsPerSample / 8;
-    const bool compressed = outputFormat->isCompressed();
-    if (! compressed && temporary.getFile().getSize() < written * numChannels * bytesPerSample)
-        return failure (result, exitFailure, "cannot write " + quoted (output) + " (is the disk full?)");
-
-    if (! carried.empty() && ! writeCarriedChunks (temporary.getFile(), carried, carriedBytes))
-        return failure (result, exitFailure, "cannot write the metadata into " + quoted (output) + " (is the disk full?)");
-
-    if (cancel != nullptr && cancel->load())
-        return failure (result, exitFailure, "interrupted; " + quoted (output) + " was not written");
-
-    if (options.overwrite)
+    if (toStdout)
     {
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return failure (result, exitFailure, "cannot replace " + quoted (output));
+        if (stdoutFailed)
+            return failure (result, exitFailure, "cannot write " + outputName);
     }
     else
     {
-        const auto moved = moveWithoutReplacing (temporary.getFile(), output);
-        if (moved.isNotEmpty())
-            return failure (result, exitFailure, moved);
+        // A header that could not be written leaves a file too short to hold what was written.
+        const auto bytesPerSample = bitsPerSample / 8;
+        const bool compressed = outputFormat->isCompressed();
+        if (! compressed && temporary->getFile().getSize() < written * numChannels * bytesPerSample)
+            return failure (result, exitFailure, "cannot write " + quoted (output) + " (is the disk full?)");
+
+        if (! carried.empty() && ! writeCarriedChunks (temporary->getFile(), carried, carriedBytes))
+            return failure (result, exitFailure, "cannot write the metadata into " + quoted (output) + " (is the disk full?)");
+
+        if (cancel != nullptr && cancel->load())
+            return failure (result, exitFailure, "interrupted; " + quoted (output) + " was not written");
+
+        if (options.overwrite)
+        {
+            if (! temporary->overwriteTargetFileWithTemporary())
+                return failure (result, exitFailure, "cannot replace " + quoted (output));
+        }
+        else
+        {
+            const auto moved = moveWithoutReplacing (temporary->getFile(), output);
+            if (moved.isNotEmpty())
+                return failure (result, exitFailure, moved);
+        }
     }
+
+    // What had to be guessed or rounded, said once the samples are read.
+    if (check.sizesRepaired || (check.streamed && readPosition != check.announcedFrames))
+    {
+        result.sizesRepaired = true;
+        result.notes.add ("header sizes not filled in: read " + juce::String (readPosition) + " frames to the end of the file");
+    }
+    if (reader.lostPrecision())
+        result.notes.add ("64-bit float samples rendered in 32-bit float: some lost precision in the rounding");
 
     result.seconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
     result.outputSamples = written;
@@ -897,7 +1111,7 @@ juce::String summaryLine (const Result& result)
     const double seconds = result.sampleRate > 0.0 ? (double) result.inputSamples / result.sampleRate : 0.0;
 
     juce::String line;
-    line << result.outputFile.getFileName() << ": " << juce::String (seconds, 2) << " s "
+    line << (result.outputFile == juce::File() ? juce::String ("standard output") : result.outputFile.getFileName()) << ": " << juce::String (seconds, 2) << " s "
          << (result.numChannels == 1 ? "mono" : "stereo") << " at " << juce::String (result.sampleRate, 0) << " Hz, "
          << result.settings << " | peak / RMS dBFS in " << levels (result.inputLevels) << " | out "
          << levels (result.outputLevels) << " | " << juce::String (result.realTimeFactor, 1) << "x real time";

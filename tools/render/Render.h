@@ -34,6 +34,8 @@ struct Options
 {
     juce::File inputFile;
     juce::File outputFile;
+    bool inputFromStdin = false; // "-": a WAV or AIFF stream on standard input (inputFile unused)
+    bool outputToStdout = false; // "-": a WAV stream on standard output (outputFile unused)
 
     // Parameter values as given on the command line; unset means "leave as it is", which is
     // the plug-in's default or the value from the state file. The texts are checked against
@@ -101,6 +103,7 @@ struct Result
     int outputBits = 0;     // bits per sample written (32 is float)
     juce::int64 timeReference = -1; // the carried bext time reference, -1 without one
     juce::StringArray notes;        // metadata not carried and similar remarks, one line each
+    bool sizesRepaired = false;     // the header's sizes were not filled in; read to the end of the input
     juce::String settings;  // the plug-in's parameter values as rendered, e.g. "input 0.0 dB, ..."
 
     std::vector<ChannelLevels> inputLevels, outputLevels;

@@ -215,6 +215,8 @@ TEST_F (BatchTest, CollisionsAndUnusableCommandLinesAreRefusedBeforeAnythingIsWr
         { { path (file ("x")), "-o", out, "--bits", "12" }, exitUsage, "--bits '12' is not a choice" },
         { { path (file ("x/take.wav")), path (file ("y/take.wav")), path (file ("y/Other.wav")) }, exitUsage, "several inputs need an output folder" },
         { { path (file ("x")), path (file ("o.wav")), "-r" }, exitUsage, "--recursive needs an output folder" },
+        { { path (file ("x")), "-", "-o", out }, exitUsage, "'-' (standard input) cannot be part of a batch" },
+        { { path (file ("x")), "-o", "-" }, exitUsage, "-o -: a batch writes files into a folder" },
     };
     const auto before = listing (dir);
     for (const auto& c : cases)

@@ -317,11 +317,12 @@ TEST_F (RenderTest, BadInputFailsCleanlyWithoutLeavingFiles)
     file ("garbage.state").replaceWithText ("not a state\n");
     ASSERT_TRUE (file ("folder").createDirectory());
 
-    // A WAV cut short, as by an interrupted copy: the header promises more than is there.
+    // A WAV cut inside its header, as by an interrupted copy. (One cut among its samples is
+    // read to its end: see the input file tests.)
     {
         juce::MemoryBlock whole;
         ASSERT_TRUE (file ("in.wav").loadFileAsData (whole));
-        ASSERT_TRUE (file ("cut.wav").replaceWithData (whole.getData(), whole.getSize() / 2));
+        ASSERT_TRUE (file ("cut.wav").replaceWithData (whole.getData(), 30));
     }
 
     // The target already exists: a failed render must leave it as it was.
@@ -355,7 +356,7 @@ TEST_F (RenderTest, BadInputFailsCleanlyWithoutLeavingFiles)
         { { path (file ("missing.wav")), out }, exitFailure, "input file not found" },
         { { path (file ("folder")), out }, exitFailure, "input is a folder" },
         { { path (file ("text.wav")), out }, exitFailure, "not a supported audio file" },
-        { { path (file ("cut.wav")), out }, exitFailure, "input file is truncated" },
+        { { path (file ("cut.wav")), out }, exitFailure, "damaged WAV file" },
         { { path (file ("three.wav")), out }, exitFailure, "input has 3 channels" },
         { { in, path (file ("nowhere").getChildFile ("out.wav")) }, exitFailure, "output folder does not exist" },
         { { in, path (file ("folder")) }, exitUsage, "output is a folder" },

@@ -108,27 +108,98 @@ done < "$WORK/fixtures/expected.tsv"
 rm -f "$WORK"/fixture-out.*
 echo "hostile and valid fixtures: slowest answer $slowest ms"
 
+# Files whose sizes were never filled in: rendered, exit 0, one note on stderr saying so.
+"$RENDER" "$WORK/fixtures/valid/cut-mid-frame.wav" cut.wav --quiet > "$OUT" 2> "$ERR"
+rc=$?
+[[ $rc == 0 ]] || fail "cut-off recording: exit code $rc: $(cat "$ERR")"
+[[ $(cat "$ERR") == "tavo-render: note: header sizes not filled in: read 399 frames to the end of the file" ]] \
+    || fail "cut-off recording note: $(cat "$ERR")"
+rm -f cut.wav
+
 # The batch form: a folder with one broken file among good ones renders the others, exits 1,
-# names the broken one in the table (stdout) and on stderr.
+# names the broken one in the table (stdout) and on stderr; a file whose sizes were repaired
+# says so in its row.
 mkdir -p "$WORK/batch-in"
 cp "$WORK/fixtures/valid/"*.wav "$WORK/fixtures/valid/"*.aif "$WORK/batch-in/"
+good=$(ls -A "$WORK/batch-in" | wc -l)
 cp "$WORK/fixtures/hostile/aiff-comm-0-bits.aif" "$WORK/batch-in/zero-bits.aif"
 "$RENDER" "$WORK/batch-in" -o "$WORK/batch-out" -j 2 --oversampling OFF > "$OUT" 2> "$ERR"
 rc=$?
 [[ $rc == 1 ]] || fail "batch with a broken file: exit code $rc"
 grep -q "zero-bits.aif .*FAILED: 0-bit integer samples" "$OUT" || fail "batch table lacks the failure: $(cat "$OUT")"
-grep -q "8 of 9 files rendered, 1 failed" "$OUT" || fail "batch table lacks the count: $(cat "$OUT")"
+grep -q "stream-size-2g.wav .*rendered (sizes repaired)" "$OUT" || fail "batch table lacks the repair: $(cat "$OUT")"
+grep -q "$good of $((good + 1)) files rendered, 1 failed" "$OUT" || fail "batch table lacks the count: $(cat "$OUT")"
 [[ $(grep -c "tavo-render: error:" "$ERR") == 1 ]] || fail "batch stderr: $(cat "$ERR")"
-[[ $(ls -A "$WORK/batch-out" | wc -l) == 8 ]] || fail "batch outputs: $(ls -A "$WORK/batch-out")"
+[[ $(ls -A "$WORK/batch-out" | wc -l) == "$good" ]] || fail "batch outputs: $(ls -A "$WORK/batch-out")"
 # Again: every output exists now and is kept.
 before=$(md5sum "$WORK/batch-out/"* | sort)
 "$RENDER" "$WORK/batch-in" -o "$WORK/batch-out" --quiet > "$OUT" 2> "$ERR"
 rc=$?
 [[ $rc == 1 ]] || fail "batch over existing outputs: exit code $rc"
-[[ $(grep -c "output exists, not replaced" "$ERR") == 8 ]] || fail "existing outputs: $(cat "$ERR")"
+[[ $(grep -c "output exists, not replaced" "$ERR") == "$good" ]] || fail "existing outputs: $(cat "$ERR")"
 [[ $(md5sum "$WORK/batch-out/"* | sort) == "$before" ]] || fail "existing outputs were changed"
 expect 2 "would both be written to" -- "$WORK/batch-in/wav16-stereo.wav" "$WORK/fixtures/valid/wav16-stereo.wav" -o "$WORK/collide"
 [[ ! -e "$WORK/collide" ]] || fail "a refused batch created its output folder"
+
+expect 2 "cannot be part of a batch" -- - "$WORK/batch-in" -o "$WORK/dash"
+expect 2 "a batch writes files into a folder" -- "$WORK/batch-in" -o -
+
+# Pipelines: "-" reads a WAV or AIFF stream from standard input and writes a WAV stream to
+# standard output. Through pipes on both sides the samples equal the file-to-file render's
+# (compared as sox decodes them); into a regular file the header is exact, so the bytes are equal.
+"$RENDER" demo.wav file.wav --quiet --oversampling 2x || fail "file render exit code $?"
+cat demo.wav | "$RENDER" - - --oversampling 2x 2> "$ERR" | cat > piped.wav
+[[ ${PIPESTATUS[1]} == 0 ]] || fail "- to - exit code ${PIPESTATUS[1]}: $(cat "$ERR")"
+[[ $(wc -l < "$ERR") == 1 ]] && grep -q "^standard output: .*x real time" "$ERR" || fail "- to - stderr: $(cat "$ERR")"
+cmp -s <(sox piped.wav -t f32 -) <(sox file.wav -t f32 -) || fail "- to - samples differ from the file render"
+"$RENDER" - - --quiet --oversampling 2x < demo.wav > exact.wav || fail "- to a file exit code $?"
+cmp -s exact.wav file.wav || fail "- into a regular file is not the file render byte for byte"
+# The stream's placeholder sizes read back by tavo-render itself, from a file and from a pipe.
+"$RENDER" piped.wav back.wav --quiet --power off 2> "$ERR" || fail "reading our own stream: exit code $?"
+grep -q "note: header sizes not filled in: read [0-9]* frames to the end of the file" "$ERR" || fail "own stream note: $(cat "$ERR")"
+"$RENDER" file.wav back-from-file.wav --quiet --power off || fail "power-off render exit code $?"
+cmp -s back.wav back-from-file.wav || fail "our own stream read back differs from the file it came from"
+# sox writing to a pipe: of a stream whose length it does not know, with its placeholder sizes
+# (an extensible format chunk and a fact chunk before the data), as WAV and as AIFF.
+sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null \
+    | "$RENDER" - from-sox.wav --quiet --oversampling 2x 2> "$ERR" || fail "sox | tavo-render - exit code $?"
+grep -q "note: header sizes not filled in: read 288000 frames" "$ERR" || fail "sox stream note: $(cat "$ERR")"
+cmp -s <(sox from-sox.wav -t f32 -) <(sox file.wav -t f32 -) || fail "sox stream render differs from the file render"
+sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t aiff - 2> /dev/null \
+    | "$RENDER" - from-sox-aiff.wav --quiet --oversampling 2x 2> "$ERR" || fail "sox AIFF | tavo-render - exit code $?"
+grep -q "note: header sizes not filled in: read 288000 frames" "$ERR" || fail "sox AIFF stream note: $(cat "$ERR")"
+cmp -s <(sox from-sox-aiff.wav -t f32 -) <(sox file.wav -t f32 -) || fail "sox AIFF stream render differs from the file render"
+sox demo.wav -t s24 - | sox -t s24 -r 48000 -c 2 - -t wav - 2> /dev/null | cat > sox-stream.wav
+"$RENDER" sox-stream.wav from-sox-file.wav --quiet --oversampling 2x 2> "$ERR" || fail "sox's stream as a file exit code $?"
+grep -q "note: header sizes not filled in: read 288000 frames" "$ERR" || fail "sox's stream as a file note: $(cat "$ERR")"
+cmp -s from-sox-file.wav file.wav || fail "sox's stream as a file: not the file render byte for byte"
+# A stream cut short renders what arrived; one that puts the samples before the format is refused.
+head -c 100000 demo.wav | "$RENDER" - cut-stream.wav --quiet 2> "$ERR" || fail "truncated stream exit code $?"
+grep -q "note: header sizes not filled in: read 16649 frames" "$ERR" || fail "truncated stream note: $(cat "$ERR")"
+expect_stdin() {
+    local input=$1 message=$2
+    "$RENDER" - stdin-out.wav < "$input" > "$OUT" 2> "$ERR"
+    local rc=$?
+    [[ $rc == 1 ]] || fail "stdin $input: exit code $rc"
+    grep -q "^tavo-render: error: .*$message.*: standard input$" "$ERR" || fail "stdin $input: $(cat "$ERR")"
+    [[ ! -e stdin-out.wav ]] || fail "stdin $input: left an output"
+}
+expect_stdin "$WORK/fixtures/hostile/wav-data-before-fmt.wav" "the 'data' chunk comes before the 'fmt ' chunk"
+expect_stdin "$WORK/fixtures/hostile/text.wav" "not a supported audio file"
+expect_stdin "$WORK/fixtures/hostile/aiff-comm-0-bits.aif" "the 'SSND' chunk comes before the 'COMM' chunk"
+# An endless stream (a placeholder header, then zeros without end) under the 1 GB limit:
+# memory stays flat while it renders; stopped after two seconds.
+python3 -c 'import struct,sys; sys.stdout.buffer.write(b"RIFF"+struct.pack("<I",0)+b"WAVEfmt "+struct.pack("<IHHIIHH",16,1,2,48000,192000,4,16)+b"data"+struct.pack("<I",0))' > endless-header.wav
+( ulimit -v 1048576; exec "$RENDER" - - --quiet --oversampling 16x ) < <(cat endless-header.wav /dev/zero) > /dev/null 2> "$ERR" &
+pid=$!
+sleep 2
+hwm_kb=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
+kill -TERM "$pid" 2> /dev/null
+wait "$pid"
+[[ -n $hwm_kb ]] || fail "the endless stream ended early: $(cat "$ERR")"
+(( ${hwm_kb:-0} < 200000 )) || fail "endless stream: peak memory ${hwm_kb} kB"
+echo "endless stdin stream: peak resident memory ${hwm_kb:-?} kB after 2 s"
+rm -f file.wav piped.wav exact.wav back.wav back-from-file.wav from-sox.wav from-sox-aiff.wav from-sox-file.wav sox-stream.wav cut-stream.wav endless-header.wav
 
 # A batch stopped by SIGTERM: exit 1, no partial output and no temporary file.
 mkdir -p "$WORK/long-in"

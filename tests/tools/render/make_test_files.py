@@ -90,6 +90,38 @@ def bext(time_reference, description=b"Scene 12 take 3"):
 
 IXML = b'<?xml version="1.0"?><BWFXML><PROJECT>Night</PROJECT><SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE></SPEED></BWFXML>'
 
+def riffx(chunks):
+    """A big-endian WAV: sizes, format fields and samples all big-endian."""
+    body = b"WAVE" + b"".join(chunks)
+    return b"RIFX" + struct.pack(">I", len(body)) + body
+
+
+def xchunk(cid, body, declared=None):
+    size = len(body) if declared is None else declared
+    return cid + struct.pack(">I", size) + body + (b"\0" if declared is None and len(body) % 2 else b"")
+
+
+def placeholder(wav, data_size, riff_size=None, cut=0):
+    """A WAV as a writer that could not seek back leaves it: the data chunk's size (and the
+    RIFF size) replaced, and `cut` bytes taken off the end (a recording cut off mid-frame)."""
+    b = bytearray(wav)
+    at = b.find(b"data")
+    b[at + 4:at + 8] = struct.pack("<I", data_size)
+    b[4:8] = struct.pack("<I", data_size if riff_size is None else riff_size)
+    return bytes(b[:len(b) - cut])
+
+
+def int_samples(frames, channels, valid_bits, container_bytes, big=False):
+    """A sine at the top of each container, its unused low bits zero."""
+    out = bytearray()
+    for i in range(frames):
+        for c in range(channels):
+            v = int((2 ** (valid_bits - 1) - 1) * 0.7 * math.sin(i * 0.03 * (1 + c)))
+            v = (v << (8 * container_bytes - valid_bits)) & ((1 << (8 * container_bytes)) - 1)
+            out += v.to_bytes(container_bytes, "big" if big else "little")
+    return bytes(out)
+
+
 VALID = {
     "wav16-stereo.wav": riff([fmt(1, 2, 48000, 16), data()]),
     "wav24-mono.wav": riff([fmt(1, 1, 44100, 24), chunk(b"data", bytes((i * 7) & 255 for i in range(3 * 400)))]),
@@ -103,6 +135,28 @@ VALID = {
     "aiff16.aif": form(b"AIFF", [comm(2, 480, 16), ssnd(be16(480))]),
     "aifc-sowt.aifc": form(b"AIFC", [achunk(b"FVER", struct.pack(">I", 0xA2805140)), comm(2, 480, 16, 48000, b"sowt"), ssnd(pcm16(480))]),
     "aifc-fl32.aifc": form(b"AIFC", [comm(1, 400, 32, 48000, b"fl32"), ssnd(b"".join(struct.pack(">f", math.sin(i * 0.1)) for i in range(400)))]),
+    # What other programs write: odd bit counts, 64-bit float, G.711, big-endian WAV.
+    "wav20-in-24.wav": riff([fmt(1, 2, 48000, 20, 6), chunk(b"data", int_samples(300, 2, 20, 3))]),
+    "wav18-extensible.wav": riff([chunk(b"fmt ", struct.pack("<HHIIHHHHI", 0xFFFE, 1, 44100, 44100 * 3, 3, 24, 22, 18, 4)
+                                        + struct.pack("<I", 1) + bytes([0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])),
+                                  chunk(b"data", int_samples(300, 1, 18, 3))]),
+    "wav12-in-16.wav": riff([fmt(1, 2, 48000, 12, 4), chunk(b"data", int_samples(300, 2, 12, 2))]),
+    "wav-float64.wav": riff([fmt(3, 2, 48000, 64), chunk(b"data", b"".join(struct.pack("<d", math.sin(i * 0.01) / 3) for i in range(600)))]),
+    "wav-mulaw.wav": riff([fmt(7, 1, 8000, 8), chunk(b"data", bytes(range(256)))]),
+    "wav-alaw.wav": riff([fmt(6, 2, 8000, 8), chunk(b"data", bytes(range(256)) * 2)]),
+    "rifx16.wav": riffx([xchunk(b"fmt ", struct.pack(">HHIIHH", 1, 2, 48000, 192000, 4, 16)), xchunk(b"data", be16(300))]),
+    "aifc-ulaw.aifc": form(b"AIFC", [comm(1, 256, 16, 8000, b"ulaw"), ssnd(bytes(range(256)))]),
+    "aifc-alaw.aifc": form(b"AIFC", [comm(1, 256, 16, 8000, b"alaw"), ssnd(bytes(range(256)))]),
+    "aifc-fl64.aifc": form(b"AIFC", [comm(1, 300, 64, 48000, b"fl64"), ssnd(b"".join(struct.pack(">d", math.cos(i * 0.02)) for i in range(300)))]),
+    # Sizes never filled in: 0, 0xFFFFFFFF, a streaming writer's 2 GB, and a recording cut mid-frame.
+    "stream-size-0.wav": placeholder(riff([fmt(1, 2, 48000, 16), data(400)]), 0),
+    "stream-size-ffffffff.wav": placeholder(riff([fmt(1, 2, 48000, 16), data(400)]), 0xFFFFFFFF),
+    "stream-size-2g.wav": placeholder(riff([fmt(1, 2, 48000, 16), data(400)]), 0x7FFFF000, 0x7FFFF024),
+    "cut-mid-frame.wav": riff([fmt(1, 2, 48000, 16), data(400)])[:-3],
+    "rf64-ds64-size-0.wav": riff([chunk(b"ds64", struct.pack("<QQQI", 0, 0, 0, 0)), fmt(1, 2, 48000, 16),
+                                  chunk(b"data", pcm16(400), 0xFFFFFFFF)], b"RF64"),
+    "aiff-stream-sizes.aif": form(b"AIFF", [comm(2, 0x1FC00000, 16), achunk(b"SSND", struct.pack(">II", 0, 0) + be16(400), 0x7F000008)]),
+    "aiff-ssnd-size-0.aif": form(b"AIFF", [comm(2, 0, 16), achunk(b"SSND", struct.pack(">II", 0, 0) + be16(400), 0)]),
 }
 
 GOOD_FMT = fmt(1, 2, 48000, 16)
@@ -113,7 +167,7 @@ HOSTILE = {
     # (The sound data comes first, so the frame count from COMM is not cut to zero.)
     "aiff-comm-0-bits.aif": (form(b"AIFF", [ssnd(be16(100)), comm(2, 100, 0)]), "0-bit integer samples are not supported"),
     "aiff-comm-32767-bits.aif": (form(b"AIFF", [comm(2, 100, 32767), ssnd(be16(100))]), "32767-bit integer samples"),
-    "wav-12-bits.wav": (riff([fmt(1, 2, 48000, 12, 4), data()]), "12-bit integer samples"),
+    "wav-4-bits.wav": (riff([fmt(1, 2, 48000, 4, 2), data()]), "4-bit integer samples"),
     # A LIST/adtl chunk longer than the file: JUCE's reader never finished.
     "wav-list-adtl-beyond-end.wav": (riff([GOOD_FMT, data(40), chunk(b"LIST", b"adtl" + chunk(b"labl", b"\1\0\0\0"), 0x7FFFFFF0)]),
                                      "chunk 'LIST' at byte 204 claims"),
@@ -140,9 +194,15 @@ HOSTILE = {
     "wav-rate-0.wav": (riff([fmt(1, 2, 0, 16), data()]), "input sample rate 0 Hz"),
     "wav-rate-4g.wav": (riff([fmt(1, 2, 0xFFFFFFFF, 16), data()]), "input sample rate 4294967295 Hz"),
     "aiff-rate-absurd.aif": (form(b"AIFF", [comm(2, 100, 16, rate_bytes=b"\x7f\xff" + bytes(8)), ssnd(be16(100))]), "input sample rate (unreadable)"),
-    "wav-data-size-overflow.wav": (riff([GOOD_FMT, chunk(b"data", pcm16(10), 0xFFFFFFFF)]), "input file is truncated"),
+    # Sizes a streaming writer leaves: the data runs to the end of the file.
+    "wav-data-size-overflow.wav": (riff([GOOD_FMT, chunk(b"data", pcm16(10), 0xFFFFFFFF)]), "rendered"),
     "rf64-data-2e62.wav": (riff([chunk(b"ds64", struct.pack("<QQQI", 0, 1 << 62, 0, 0)), GOOD_FMT,
-                                 chunk(b"data", pcm16(10), 0xFFFFFFFF)], b"RF64"), "input file is truncated"),
+                                 chunk(b"data", pcm16(10), 0xFFFFFFFF)], b"RF64"), "rendered"),
+    # A data chunk that is not the last one is held to its size: here the bytes after an empty
+    # data chunk are a chunk that claims more than the file holds.
+    "wav-data-0-not-last.wav": (riff([GOOD_FMT, chunk(b"data", b""), chunk(b"LIST", b"INFO", 0x7FFFFFF0)]), "chunk 'LIST'"),
+    # In a stream the format must come before the samples; in a file it need not.
+    "wav-data-before-fmt.wav": (riff([data(40), GOOD_FMT]), "rendered"),
     "wav-extensible-unknown.wav": (riff([extensible(2, 48000, 16, 0x1234), data()]), "extensible WAV with an unknown sub-format"),
     "aifc-unknown-compression.aifc": (form(b"AIFC", [comm(2, 100, 16, 44100, b"ima4"), ssnd(be16(100))]), "AIFF-C compression 'ima4'"),
     "wav-truncated-header.wav": (riff([GOOD_FMT, data()])[:30], "damaged WAV file"),
