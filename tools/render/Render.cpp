@@ -15,7 +15,14 @@
 #include <utility>
 
 #include <cstring>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace tavo::render
 {
@@ -115,8 +122,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     // Both must exist for them to be one file. equivalent() sees through symbolic links,
     // "..", hard links and differently spelled paths.
     std::error_code ec;
-    const bool same = std::filesystem::equivalent (a.getFullPathName().toStdString(),
-                                                   b.getFullPathName().toStdString(), ec);
+    const bool same = std::filesystem::equivalent (toPath (a), toPath (b), ec);
     return ! ec && same;
 }
 
@@ -199,10 +205,21 @@ bool writeCarriedChunks (const juce::File& file, const CarriedChunks& chunks, ju
 }
 
 // Puts the finished temporary file in place unless something is already there; the check and
-// the move are one step (a hard link), so a file that appears meanwhile is not replaced either.
+// the move are one step, so a file that appears meanwhile is not replaced either: a hard link
+// on POSIX systems, a rename that refuses an existing target on Windows.
 // Returns an error message, empty on success.
 juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File& target)
 {
+   #if JUCE_WINDOWS
+    // MoveFileExW without MOVEFILE_REPLACE_EXISTING: one rename on the volume, refused when
+    // the target exists (the temporary file sits beside the target, so never a copy).
+    if (MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), 0))
+        return {};
+    const auto error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return "output exists, not replaced (use --overwrite): " + quoted (target);
+    return "cannot write " + quoted (target);
+   #else
     const auto from = temporary.getFullPathName().toStdString();
     const auto to = target.getFullPathName().toStdString();
 
@@ -220,6 +237,7 @@ juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File
     if (! temporary.moveFileTo (target))
         return "cannot write " + quoted (target);
     return {};
+   #endif
 }
 
 //==============================================================================
@@ -879,6 +897,11 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     result.realTimeFactor = result.seconds > 0.0 ? ((double) inputLength / sampleRate) / result.seconds : 0.0;
     result.exitCode = exitSuccess;
     return result;
+}
+
+std::filesystem::path toPath (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
 }
 
 juce::String summaryLine (const Result& result)
