@@ -14,10 +14,10 @@
 ;   Start menu: Tavo Kesto; Add/Remove Programs: Tavo Kesto
 ; Both the installer and the uninstaller take /S (silent).
 
-Unicode true
+; A 64-bit installer: it runs where the plug-in can (a 32-bit one would need Windows' 32-bit
+; layer, which some machines and Wine set-ups lack) and sees the 64-bit folders and registry.
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
-!include "LogicLib.nsh"
 
 !ifndef VERSION
   !define VERSION "1.0.0"
@@ -57,18 +57,11 @@ VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  ; The 64-bit folders and registry view (the installer itself is a 32-bit program).
   SetRegView 64
-  ${DisableX64FSRedirection}
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
-  ${DisableX64FSRedirection}
 FunctionEnd
 
 Section "Install"
