@@ -50,7 +50,7 @@ fi
 # ---- Wine: a prefix of its own, quiet, without the .NET and HTML engines it would offer to fetch.
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-export WINE WINEPREFIX=$WINDOWS_DIR/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINE WINESERVER WINEPREFIX=$WINDOWS_DIR/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 end_wine() { "$WINESERVER" -k 2> /dev/null || true; }
 trap end_wine EXIT
 step "Wine prefix ($WINEPREFIX)"
