@@ -4,6 +4,9 @@
 # The main job: build every plug-in format and the command-line renderer, make the Debian
 # package and the tarball from that build, install the plug-ins into the user's plug-in
 # folders and render a demo through the default settings.
+#   scripts/build.sh                  the above, installing only what it needs
+#   scripts/build.sh --with-windows   and the 64-bit Windows build with its installer
+#                                     (scripts/build-windows.sh, into build-windows/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -11,6 +14,16 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 BUILD_DIR=$(mkdir -p "$BUILD_DIR" && cd "$BUILD_DIR" && pwd)
 JOBS=${JOBS:-$(nproc)}
 
+with_windows=0
+for arg in "$@"; do
+    case "$arg" in
+        --with-windows) with_windows=1 ;;
+        *) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+# Only what building the formats and the package needs; the test tools come with
+# scripts/test.sh, the other groups on request (scripts/install-deps.sh --with-...).
 ./scripts/install-deps.sh
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_TESTS=OFF -DTAVO_BUILD_BENCHMARKS=OFF > /dev/null
@@ -68,3 +81,8 @@ echo "  $DEB"
 echo "  install it with:  sudo apt install $DEB_ARG"
 echo "  (then remove the per-user copies above, or hosts list the plug-in twice)"
 echo "  tarball of the same files for other distributions: $TARBALL"
+
+if ((with_windows)); then
+    echo
+    JOBS="$JOBS" ./scripts/build-windows.sh
+fi

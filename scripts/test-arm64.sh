@@ -19,7 +19,7 @@
 #   scripts/test-arm64.sh                  # everything above
 #   TAVO_ARM64_FULL_TABLES=1 scripts/...   # the engine tests' full tables (slow: see below)
 #
-# Needs scripts/install-deps.sh's arm64 group (cross compiler, qemu-user, arm64 libraries).
+# Needs scripts/install-deps.sh --with-arm64 (cross compiler, qemu-user, arm64 libraries).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

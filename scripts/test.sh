@@ -9,8 +9,10 @@
 #   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
 #   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
 #      under JACK,
-#   6. 64-bit ARM under emulation (scripts/test-arm64.sh).
-# Set TAVO_QUICK=1 to run only step 1.
+#   6. 64-bit ARM under emulation (scripts/test-arm64.sh),
+#   7. 64-bit Windows under Wine (scripts/test-windows.sh).
+# Set TAVO_QUICK=1 to run only step 1; TAVO_SKIP_ARM64=1 and TAVO_SKIP_WINDOWS=1 leave those
+# stages (and their tools) out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -18,7 +20,11 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
-./scripts/install-deps.sh
+# The tests' own packages and the hosts, and the cross tools of the stages that run.
+deps_groups=(--with-tests --with-hosts)
+if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then deps_groups+=(--with-arm64); fi
+if [[ "${TAVO_SKIP_WINDOWS:-0}" != "1" ]]; then deps_groups+=(--with-windows); fi
+./scripts/install-deps.sh "${deps_groups[@]}"
 
 # The editor tests create windows and fonts: give them a virtual display when there is none.
 run_headless() {
@@ -107,6 +113,16 @@ echo "Package stage: $((SECONDS - package_started)) s"
 if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
     stage "64-bit ARM under emulation"
     BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
+fi
+
+# 64-bit Windows: the VST3, the Standalone, tavo-render and the installer cross-built with
+# MinGW-w64 against Debian's JUCE 7, run under Wine in a prefix of the build tree: the signal
+# path's and the engine's tests, tavo-render.exe byte for byte against this machine's, and the
+# installer installing and uninstalling silently (scripts/test-windows.sh).
+# TAVO_SKIP_WINDOWS=1 leaves the stage out.
+if [[ "${TAVO_SKIP_WINDOWS:-0}" != "1" ]]; then
+    stage "64-bit Windows under Wine"
+    BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-windows.sh
 fi
 
 stage "All tests passed"

@@ -39,11 +39,18 @@ extern "C" void onQuitSignal (int signalNumber)
 
 void installQuitSignalHandlers()
 {
+   #if JUCE_WINDOWS
+    // Windows has no sigaction and no SIGHUP: its C runtime raises SIGINT for Ctrl-C in the
+    // console, and JUCE turns the end of the session into a quit request of its own.
+    std::signal (SIGINT, onQuitSignal);
+    std::signal (SIGTERM, onQuitSignal);
+   #else
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     for (int s : { SIGTERM, SIGINT, SIGHUP })
         sigaction (s, &action, nullptr);
+   #endif
 }
 
 const char* const keyWindowX = "windowX"; // the keys JUCE's own app used, so old settings carry over

@@ -138,8 +138,7 @@ BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* ca
 
         std::error_code ec;
         if (item.output == item.input
-            || (item.output.exists() && std::filesystem::equivalent (item.output.getFullPathName().toStdString(),
-                                                                     item.input.getFullPathName().toStdString(), ec)
+            || (item.output.exists() && std::filesystem::equivalent (toPath (item.output), toPath (item.input), ec)
                 && ! ec))
             return usage ("the output " + quoted (item.output) + " would overwrite its input: choose another folder");
     }

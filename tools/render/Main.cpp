@@ -13,7 +13,20 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <shellapi.h>
+ #include <io.h>
+ #define isatty _isatty
+ #ifndef STDERR_FILENO
+  #define STDERR_FILENO 2
+ #endif
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -132,8 +145,23 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;
+   #if JUCE_WINDOWS
+    // Windows hands main() its arguments in the ANSI code page, which cannot spell every file
+    // name: they are read again from the wide-character command line. What is printed is UTF-8,
+    // as on the other systems, and the console is told so.
+    juce::ignoreUnused (argc, argv);
+    int wideCount = 0;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &wideCount))
+    {
+        for (int i = 1; i < wideCount; ++i)
+            arguments.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (wide[i]))));
+        LocalFree (wide);
+    }
+    SetConsoleOutputCP (CP_UTF8);
+   #else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::CharPointer_UTF8 (argv[i]));
+   #endif
 
     const auto commandLine = parseCommandLine (arguments);
     if (commandLine.exitCode != exitSuccess)

@@ -17,7 +17,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <io.h>
+#endif
+#include <unistd.h> // MinGW-w64 has it too, for read, write and isatty on the standard streams
 
 namespace tavo::render
 {
@@ -117,8 +124,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     // Both must exist for them to be one file. equivalent() sees through symbolic links,
     // "..", hard links and differently spelled paths.
     std::error_code ec;
-    const bool same = std::filesystem::equivalent (a.getFullPathName().toStdString(),
-                                                   b.getFullPathName().toStdString(), ec);
+    const bool same = std::filesystem::equivalent (toPath (a), toPath (b), ec);
     return ! ec && same;
 }
 
@@ -201,10 +207,21 @@ bool writeCarriedChunks (const juce::File& file, const CarriedChunks& chunks, ju
 }
 
 // Puts the finished temporary file in place unless something is already there; the check and
-// the move are one step (a hard link), so a file that appears meanwhile is not replaced either.
+// the move are one step, so a file that appears meanwhile is not replaced either: a hard link
+// on POSIX systems, a rename that refuses an existing target on Windows.
 // Returns an error message, empty on success.
 juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File& target)
 {
+   #if JUCE_WINDOWS
+    // MoveFileExW without MOVEFILE_REPLACE_EXISTING: one rename on the volume, refused when
+    // the target exists (the temporary file sits beside the target, so never a copy).
+    if (MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), 0))
+        return {};
+    const auto error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return "output exists, not replaced (use --overwrite): " + quoted (target);
+    return "cannot write " + quoted (target);
+   #else
     const auto from = temporary.getFullPathName().toStdString();
     const auto to = target.getFullPathName().toStdString();
 
@@ -222,6 +239,7 @@ juce::String moveWithoutReplacing (const juce::File& temporary, const juce::File
     if (! temporary.moveFileTo (target))
         return "cannot write " + quoted (target);
     return {};
+   #endif
 }
 
 //==============================================================================
@@ -234,19 +252,36 @@ class StandardOutputStream : public juce::OutputStream
 public:
     explicit StandardOutputStream (bool& failedFlag) : failed (failedFlag)
     {
-        struct stat info {};
-        const auto here = ::lseek (STDOUT_FILENO, 0, SEEK_CUR);
+#if JUCE_WINDOWS
+        // Windows' C runtime opens the standard streams in text mode, which would turn every
+        // 0x0A byte of the samples into 0x0D 0x0A. Appending cannot be told there.
+        ::_setmode (STDOUT_FILENO, _O_BINARY);
+        const int flags = 0;
+#else
         const int flags = ::fcntl (STDOUT_FILENO, F_GETFL);
+#endif
+        struct stat info {};
+        const auto here = seekStandardOutput (0, SEEK_CUR);
         seekable = ::fstat (STDOUT_FILENO, &info) == 0 && S_ISREG (info.st_mode) && here >= 0 && flags >= 0
                    && (flags & O_APPEND) == 0;
-        base = seekable ? (juce::int64) here : 0;
+        base = seekable ? here : 0;
     }
 
     ~StandardOutputStream() override
     {
         flush();
         if (seekable && position != end)
-            ::lseek (STDOUT_FILENO, (off_t) (base + end), SEEK_SET); // after the data, for whatever follows
+            seekStandardOutput (base + end, SEEK_SET); // after the data, for whatever follows
+    }
+
+    // 64-bit offsets on every platform (off_t is 32 bits on 64-bit Windows).
+    static juce::int64 seekStandardOutput (juce::int64 offset, int whence)
+    {
+#if JUCE_WINDOWS
+        return (juce::int64) ::_lseeki64 (STDOUT_FILENO, offset, whence);
+#else
+        return (juce::int64) ::lseek (STDOUT_FILENO, (off_t) offset, whence);
+#endif
     }
 
     // Writes the held header with the sizes a streaming writer leaves: a data size of
@@ -289,7 +324,7 @@ public:
         if (! seekable || holding)
             return false;
         flush();
-        if (::lseek (STDOUT_FILENO, (off_t) (base + newPosition), SEEK_SET) < 0)
+        if (seekStandardOutput (base + newPosition, SEEK_SET) < 0)
             return false;
         position = newPosition;
         return true;
@@ -849,6 +884,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     std::unique_ptr<juce::InputStream> samplesStream;
     if (fromStdin)
     {
+#if JUCE_WINDOWS
+        ::_setmode (STDIN_FILENO, _O_BINARY); // as for standard output: no text-mode translation
+#endif
         samplesStream = std::make_unique<SequentialInputStream> (STDIN_FILENO);
         check = checkInput (*samplesStream);
     }
@@ -1093,6 +1131,11 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     result.realTimeFactor = result.seconds > 0.0 ? ((double) inputLength / sampleRate) / result.seconds : 0.0;
     result.exitCode = exitSuccess;
     return result;
+}
+
+std::filesystem::path toPath (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
 }
 
 juce::String summaryLine (const Result& result)

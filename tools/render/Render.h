@@ -12,6 +12,7 @@
 #include "InputFile.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -79,6 +80,10 @@ struct CommandLine
 };
 
 CommandLine parseCommandLine (const juce::StringArray& arguments);
+
+// The file's path for the standard library: from UTF-8, so that on Windows, where a narrow
+// path would be read in the ANSI code page, names outside it reach the wide-character APIs.
+std::filesystem::path toPath (const juce::File& file);
 
 // Usage text with every option and its default (the defaults are read from the plug-in).
 juce::String helpText();
