@@ -15,6 +15,8 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev lv2-dev
   # tests, benchmark, sanitizers and fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the correctly rounded reference the signal path's own math functions are measured against
+  libmpfr-dev
   # headless window tests and a font for the printed legends
   xvfb xauth fonts-dejavu-core
   # host validation (tests/host: python3 drives Ardour and compares the renders)
@@ -46,6 +48,12 @@ if [[ "${TAVO_WITH_ARM64:-1}" == "1" ]]; then
     libasound2-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64
     libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
     libxcomposite-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64)
+fi
+
+# Windows: MinGW-w64's cross compiler and Wine, which run the signal path built against another
+# C library and check it renders the same bits (scripts/test-windows-bits.sh).
+if [[ "${TAVO_WITH_WINDOWS:-1}" == "1" ]]; then
+  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64)
 fi
 
 missing=()
