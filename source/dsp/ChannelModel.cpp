@@ -86,6 +86,18 @@ namespace
         return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, gain, blend));
     }
 
+    template <typename T>
+    bool sameBits (T a, T b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    bool sameDesign (const SectionDesign& a, const SectionDesign& b) noexcept
+    {
+        return a.type == b.type && sameBits (a.frequency, b.frequency) && sameBits (a.q, b.q)
+               && sameBits (a.gainDb, b.gainDb);
+    }
+
     // The trims behave like a dB-to-gain conversion with −100 dB as silence.
     float decibelsToGain (float db) noexcept
     {
@@ -403,6 +415,9 @@ void ChannelModel::prepare (double newSampleRate) noexcept
 
     eqNetwork.topShelf.design (topShelfDesign, fs);
 
+    // The next design step works out every section and the cascade afresh.
+    designedFor.valid = false;
+
     reset();
 }
 
@@ -485,14 +500,29 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
     eqNetwork.padHighPass.setTimeConstant (
         timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), fs);
 
+    const bool sameRate = designedFor.valid && sameBits (designedFor.sampleRate, fs);
+
     for (std::size_t i = 0; i < eqNetwork.sections.size(); ++i)
+    {
+        if (sameRate && sameDesign (designedFor.sections[i], design.sections[i]))
+            continue; // the same inputs: the coefficients are already what they give
+
         eqNetwork.sections[i].design (design.sections[i], fs);
+        designedFor.sections[i] = design.sections[i];
+    }
 
     eqNetwork.slopeOrder = design.slopeOrder;
     eqNetwork.slopeMix = design.slopeMix;
 
-    for (auto& stage : eqNetwork.slopeCascade)
-        stage.setCorner (design.slopeCorner, fs);
+    if (! (sameRate && sameBits (designedFor.slopeCorner, design.slopeCorner)))
+    {
+        for (auto& stage : eqNetwork.slopeCascade)
+            stage.setCorner (design.slopeCorner, fs);
+        designedFor.slopeCorner = design.slopeCorner;
+    }
+
+    designedFor.sampleRate = fs;
+    designedFor.valid = true;
 }
 
 float ChannelModel::processSample (float sample) noexcept
