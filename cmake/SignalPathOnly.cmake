@@ -38,3 +38,9 @@ endif()
 tavo_link_mpfr(TavoSignalPathTests OPTIONAL)
 add_test(NAME TavoSignalPathTests COMMAND TavoSignalPathTests)
 tavo_add_math_library_check(TavoSignalPath.NoMathLibrary $<TARGET_OBJECTS:TavoSignalPath>)
+
+# Digests of the math functions' results and of renders through the chain, which another
+# platform's build must reproduce (tests/platform, scripts/test-windows-bits.sh).
+add_executable(tavo-signal-digest "${PROJECT_SOURCE_DIR}/tests/platform/SignalDigest.cpp")
+target_include_directories(tavo-signal-digest PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(tavo-signal-digest PRIVATE TavoSignalPath)

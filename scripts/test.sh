@@ -9,7 +9,9 @@
 #   4. the real-host tests (Ardour headless, LV2 validation) against the built bundles,
 #   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
 #      under JACK,
-#   6. 64-bit ARM under emulation (scripts/test-arm64.sh).
+#   6. 64-bit ARM under emulation (scripts/test-arm64.sh),
+#   7. the signal path built for Windows with MinGW-w64 and run under Wine: the same bits as
+#      here (scripts/test-windows-bits.sh).
 # Set TAVO_QUICK=1 to run only step 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,6 +102,14 @@ echo "Package stage: $((SECONDS - package_started)) s"
 if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
     stage "64-bit ARM under emulation"
     BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
+fi
+
+# Windows: the signal path built with MinGW-w64 (another compiler and C library) and run under
+# Wine must compute the same bits as here, for its math functions and for renders through the
+# chain (scripts/test-windows-bits.sh). TAVO_SKIP_WINDOWS=1 leaves the stage out.
+if [[ "${TAVO_SKIP_WINDOWS:-0}" != "1" ]]; then
+    stage "Windows signal path under Wine"
+    JOBS="$JOBS" ./scripts/test-windows-bits.sh
 fi
 
 # JUCE 8 is the framework of the macOS builds (and the Audio Unit). Build the plug-ins and the
