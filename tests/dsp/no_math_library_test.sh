@@ -23,6 +23,7 @@ found=0
 checked=0
 for file in "$@"; do
     if [[ "$file" == *.a ]]; then
+        file=$(realpath "$file")
         members=$(ar t "$file" | grep -E "$dsp_units" || true)
         # Every unit of source/dsp must be there, or the check would pass without looking.
         [[ -n "$members" ]] || { echo "no signal-path unit in $file"; exit 1; }
