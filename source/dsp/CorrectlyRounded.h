@@ -18,7 +18,8 @@
 // the series is evaluated to about 2^-100 relative error, and the result is rounded once.
 // That is correct rounding for every argument whose exact result does not lie within
 // 2^-100 of a rounding boundary, which holds for every argument the product can give (the
-// tests check those, and every float for powerOfTen, against a correctly rounded reference).
+// tests check those and sweeps of each domain against a correctly rounded reference; a test run
+// by hand checks powerOfTen for every float).
 //
 // Domains: powerOfTen and exponential for every argument (the audio thread flushes subnormal
 // results to zero, though); sine and cosine for |x| < 1.6e6 (about 2^20 pi/2,
