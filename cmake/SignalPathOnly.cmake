@@ -5,6 +5,7 @@
 # for another processor (scripts/test-arm64.sh runs it under qemu-aarch64 with GCC and with
 # clang); the plug-in itself compiles the same units in its shared-code target.
 include("${CMAKE_CURRENT_LIST_DIR}/TavoGTest.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/Mpfr.cmake")
 include(GoogleTest)
 
 file(GLOB TAVO_SIGNAL_PATH_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/dsp/*.cpp")
@@ -34,4 +35,12 @@ tavo_expect_guarded_units(TavoSignalPathTests TavoSignalPath)
 if(TAVO_EMULATED_TESTS)
     target_compile_definitions(TavoSignalPathTests PRIVATE TAVO_EMULATED_BUILD=1)
 endif()
+tavo_link_mpfr(TavoSignalPathTests OPTIONAL)
 add_test(NAME TavoSignalPathTests COMMAND TavoSignalPathTests)
+tavo_add_math_library_check(TavoSignalPath.NoMathLibrary $<TARGET_OBJECTS:TavoSignalPath>)
+
+# Digests of the math functions' results and of renders through the chain, which another
+# platform's build must reproduce (tests/platform, scripts/test-windows-bits.sh).
+add_executable(tavo-signal-digest "${PROJECT_SOURCE_DIR}/tests/platform/SignalDigest.cpp")
+target_include_directories(tavo-signal-digest PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(tavo-signal-digest PRIVATE TavoSignalPath)

@@ -49,6 +49,8 @@ if ((with_tests)); then
   PACKAGES+=(
     # tests, benchmark, sanitizers and fuzzing
     googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+    # the correctly rounded reference the signal path's own math functions are measured against
+    libmpfr-dev
     # headless window tests and a font for the printed legends
     xvfb xauth fonts-dejavu-core python3
     # measurement sheet (scripts/measurements.sh): analysis and plots

@@ -6,7 +6,8 @@
 #   1. the plain signal path and its JUCE-free tests (tests/dsp), built with GCC and with
 #      clang with the product's own flags (TAVO_SIGNAL_PATH_ONLY): the NEON chain kernel,
 #      the NEON oversampling lanes and the tangent against the scalar model, bit for bit,
-#      and the contraction guard;
+#      and the contraction guard; no import of the C library's transcendental functions, and
+#      the digests of the math functions and chain renders (tests/platform) equal to x86-64's;
 #   2. the oversampling engine against JUCE's oversamplers (TavoEngineTests), the JUCE
 #      modules cross-built with the same flags (GCC);
 #   3. tavo-render (GCC) on the demo: the demo file and its render must equal the x86-64
@@ -61,14 +62,29 @@ fi
 reduced=ON
 if [[ "${TAVO_ARM64_FULL_TABLES:-0}" == "1" ]]; then reduced=OFF; fi
 
+# The digests of the signal path's math functions and chain renders (tests/platform), natively:
+# every arm64 build must print the same.
+NATIVE_SIGNAL_DIR=${NATIVE_SIGNAL_DIR:-$ROOT/build-signal-path}
+cmake -S . -B "$NATIVE_SIGNAL_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_SIGNAL_PATH_ONLY=ON "${EXTRA_CMAKE[@]}" > /dev/null
+cmake --build "$NATIVE_SIGNAL_DIR" --target tavo-signal-digest -j"$JOBS"
+"$NATIVE_SIGNAL_DIR/tavo-signal-digest" > "$NATIVE_SIGNAL_DIR/signal-digest.txt"
+
 for compiler in gcc clang; do
     step "signal path with $compiler: build"
     dir=$ARM_DIR/signal-path-$compiler
     cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/aarch64-linux-gnu-$compiler.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DTAVO_SIGNAL_PATH_ONLY=ON -DTAVO_EMULATED_TESTS=$reduced "${EXTRA_CMAKE[@]}" > /dev/null
-    cmake --build "$dir" --target TavoSignalPathTests -j"$JOBS"
+    cmake --build "$dir" --target TavoSignalPathTests tavo-signal-digest -j"$JOBS"
+    bash tests/dsp/no_math_library_test.sh aarch64-linux-gnu-nm "$dir"/CMakeFiles/TavoSignalPath.dir/source/dsp/*.o
     step "signal path with $compiler: tests under qemu-aarch64"
     run_emulated "$dir/TavoSignalPathTests"
+    step "signal path with $compiler: digests against x86-64"
+    "${QEMU[@]}" "$dir/tavo-signal-digest" > "$dir/signal-digest.txt"
+    if ! cmp "$NATIVE_SIGNAL_DIR/signal-digest.txt" "$dir/signal-digest.txt"; then
+        paste "$NATIVE_SIGNAL_DIR/signal-digest.txt" "$dir/signal-digest.txt"
+        exit 1
+    fi
+    echo "digests: the same as x86-64 ($(tail -1 "$dir/signal-digest.txt"))"
 done
 
 step "plug-in code with JUCE (gcc): build"

@@ -10,7 +10,9 @@
 #   5. the Debian package, installed: lintian, dpkg, the installed tools and the Standalone
 #      under JACK,
 #   6. 64-bit ARM under emulation (scripts/test-arm64.sh),
-#   7. 64-bit Windows under Wine (scripts/test-windows.sh).
+#   7. 64-bit Windows under Wine: the signal path built with MinGW-w64 computes the same bits
+#      as here (scripts/test-windows-bits.sh), then the Windows build, renderer and installer
+#      (scripts/test-windows.sh).
 # Set TAVO_QUICK=1 to run only step 1; TAVO_SKIP_ARM64=1 and TAVO_SKIP_WINDOWS=1 leave those
 # stages (and their tools) out.
 set -euo pipefail
@@ -115,12 +117,16 @@ if [[ "${TAVO_SKIP_ARM64:-0}" != "1" ]]; then
     BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-arm64.sh
 fi
 
-# 64-bit Windows: the VST3, the Standalone, tavo-render and the installer cross-built with
-# MinGW-w64 against Debian's JUCE 7, run under Wine in a prefix of the build tree: the signal
-# path's and the engine's tests, tavo-render.exe byte for byte against this machine's, and the
-# installer installing and uninstalling silently (scripts/test-windows.sh).
-# TAVO_SKIP_WINDOWS=1 leaves the stage out.
+# 64-bit Windows, first the signal path built with MinGW-w64 (another compiler and C library)
+# and run under Wine, which must compute the same bits as here, for its math functions and
+# for renders through the chain (scripts/test-windows-bits.sh); then the VST3, the Standalone,
+# tavo-render and the installer cross-built with MinGW-w64 against Debian's JUCE 7, run under
+# Wine in a prefix of the build tree: the signal path's and the engine's tests, tavo-render.exe
+# byte for byte against this machine's, and the installer installing and uninstalling silently
+# (scripts/test-windows.sh). TAVO_SKIP_WINDOWS=1 leaves the stage out.
 if [[ "${TAVO_SKIP_WINDOWS:-0}" != "1" ]]; then
+    stage "Windows signal path under Wine"
+    JOBS="$JOBS" ./scripts/test-windows-bits.sh
     stage "64-bit Windows under Wine"
     BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" ./scripts/test-windows.sh
 fi

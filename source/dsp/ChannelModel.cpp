@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tavo Audio
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChannelModel.h"
+#include "CorrectlyRounded.h"
 #include "HyperbolicTangent.h"
 
 #include <algorithm>
@@ -85,10 +86,22 @@ namespace
         return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, gain, blend));
     }
 
+    template <typename T>
+    bool sameBits (T a, T b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    bool sameDesign (const SectionDesign& a, const SectionDesign& b) noexcept
+    {
+        return a.type == b.type && sameBits (a.frequency, b.frequency) && sameBits (a.q, b.q)
+               && sameBits (a.gainDb, b.gainDb);
+    }
+
     // The trims behave like a dB-to-gain conversion with −100 dB as silence.
     float decibelsToGain (float db) noexcept
     {
-        return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+        return db > -100.0f ? powerOfTen (db * 0.05f) : 0.0f;
     }
 } // namespace
 
@@ -108,7 +121,7 @@ float OnePoleHighPass::process (float x) noexcept
 
 void OnePoleLowPass::setCorner (double cornerHz, double sampleRate) noexcept
 {
-    coefficient = static_cast<float> (std::exp (-2.0 * pi * cornerHz / sampleRate));
+    coefficient = static_cast<float> (exponential (-2.0 * pi * cornerHz / sampleRate));
 }
 
 float OnePoleLowPass::process (float x) noexcept
@@ -131,13 +144,13 @@ double Biquad::process (double x) noexcept
 void Biquad::design (const SectionDesign& d, double sampleRate) noexcept
 {
     // Gain in float, as the controls are; everything after it in double.
-    const float gainA = std::pow (10.0f, d.gainDb / 40.0f);
+    const float gainA = powerOfTen (d.gainDb / 40.0f);
     const float rootA = std::sqrt (gainA);
 
     const double A = gainA;
     const double w0 = 2.0 * pi * static_cast<double> (d.frequency) / sampleRate;
-    const double c = std::cos (w0);
-    const double alpha = std::sin (w0) / (2.0 * static_cast<double> (d.q));
+    const double c = cosine (w0);
+    const double alpha = sine (w0) / (2.0 * static_cast<double> (d.q));
     const double s = 2.0 * static_cast<double> (rootA) * alpha;
 
     double nb0 = 1.0, nb1 = 0.0, nb2 = 0.0, na0 = 1.0, na1 = 0.0, na2 = 0.0;
@@ -402,6 +415,9 @@ void ChannelModel::prepare (double newSampleRate) noexcept
 
     eqNetwork.topShelf.design (topShelfDesign, fs);
 
+    // The next design step works out every section and the cascade afresh.
+    designedFor.valid = false;
+
     reset();
 }
 
@@ -484,14 +500,29 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
     eqNetwork.padHighPass.setTimeConstant (
         timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), fs);
 
+    const bool sameRate = designedFor.valid && sameBits (designedFor.sampleRate, fs);
+
     for (std::size_t i = 0; i < eqNetwork.sections.size(); ++i)
+    {
+        if (sameRate && sameDesign (designedFor.sections[i], design.sections[i]))
+            continue; // the same inputs: the coefficients are already what they give
+
         eqNetwork.sections[i].design (design.sections[i], fs);
+        designedFor.sections[i] = design.sections[i];
+    }
 
     eqNetwork.slopeOrder = design.slopeOrder;
     eqNetwork.slopeMix = design.slopeMix;
 
-    for (auto& stage : eqNetwork.slopeCascade)
-        stage.setCorner (design.slopeCorner, fs);
+    if (! (sameRate && sameBits (designedFor.slopeCorner, design.slopeCorner)))
+    {
+        for (auto& stage : eqNetwork.slopeCascade)
+            stage.setCorner (design.slopeCorner, fs);
+        designedFor.slopeCorner = design.slopeCorner;
+    }
+
+    designedFor.sampleRate = fs;
+    designedFor.valid = true;
 }
 
 float ChannelModel::processSample (float sample) noexcept

@@ -313,6 +313,20 @@ struct ChannelModel
     OutputStage outputStage;
     TrimGlide trims = TrimGlide::steady (TrimDependents::forTrims (initialSettings().inputDb, initialSettings().outputDb));
 
+    // What the ten sections and the slope cascade were last designed from. Their coefficients
+    // are a pure function of these, worked out with sines, cosines and exponentials that are
+    // exact to the last bit (CorrectlyRounded.h) and take microseconds; a design step that
+    // would give them the very same inputs (as every block does while only the trims move)
+    // keeps the coefficients they already have, which are the same bits.
+    struct DesignedFor
+    {
+        std::array<SectionDesign, 10> sections {};
+        float slopeCorner = 0.0f;
+        double sampleRate = 0.0;
+        bool valid = false;
+    };
+    DesignedFor designedFor;
+
     // Sets every rate, designs the rate-dependent fixed filters and resets (below).
     void prepare (double newSampleRate) noexcept;
 
