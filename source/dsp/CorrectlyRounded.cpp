@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 // Double-double arithmetic lives on the exact error terms of additions and products; a fused
@@ -18,6 +19,14 @@ namespace tube
 
 namespace
 {
+// Exact comparisons are meant throughout (a tie, a zero, a NaN); std::equal_to says so and
+// keeps -Wfloat-equal quiet.
+template <typename T>
+bool same (T a, T b) noexcept { return std::equal_to<T>() (a, b); }
+
+template <typename T>
+bool isNotANumber (T x) noexcept { return ! same (x, x); }
+
     // A value carried as hi + lo with |lo| <= half an ulp of hi, so hi is that value
     // rounded to the nearest double.
     struct DoubleDouble
@@ -299,7 +308,7 @@ namespace
             return std::numeric_limits<float>::quiet_NaN();
 
         const double d = v - back; // exact: the two are within an ulp of each other
-        if (d == 0.0)
+        if (same (d, 0.0))
             return f;
 
         const float g = floatWithBits (d > 0.0 ? floatBits (f) + 1u : floatBits (f) - 1u);
@@ -317,12 +326,12 @@ namespace
     {
         const float f = static_cast<float> (hi);
         const double back = f;
-        if (lo == 0.0 || hi == back || back > static_cast<double> (std::numeric_limits<float>::max()))
+        if (same (lo, 0.0) || same (hi, back) || back > static_cast<double> (std::numeric_limits<float>::max()))
             return f;
 
         // The float on hi's other side.
         const float g = floatWithBits (hi > back ? floatBits (f) + 1u : floatBits (f) - 1u);
-        if (hi - back != static_cast<double> (g) - hi)
+        if (! same (hi - back, static_cast<double> (g) - hi))
             return f; // not halfway
 
         // Halfway: take the neighbour that lo points at.
@@ -334,7 +343,7 @@ namespace
 //==============================================================================
 float powerOfTen (float x) noexcept
 {
-    if (x != x)
+    if (isNotANumber (x))
         return x + x;
     if (x > 38.6f) // 10^38.6 > the largest float
         return std::numeric_limits<float>::infinity();
@@ -355,7 +364,7 @@ float powerOfTen (float x) noexcept
     // First in plain doubles, to within 2^-50 of the value: that decides the float unless the
     // value lies within 2^-45 of a point halfway between two floats (about one argument in two
     // million), which the double-double evaluation then settles.
-    if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); quick == quick)
+    if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); ! isNotANumber (quick))
         return quick;
 
     const DoubleDouble m = exponentialReduced (r);
@@ -364,7 +373,7 @@ float powerOfTen (float x) noexcept
 
 double exponential (double x) noexcept
 {
-    if (x != x)
+    if (isNotANumber (x))
         return x + x;
     if (x > 709.8) // e^709.8 > the largest double
         return std::numeric_limits<double>::infinity();
