@@ -6,22 +6,12 @@
 # Built against JUCE 7, our own units get those two warnings as well; JUCE's module sources
 # keep their own flags. scripts/test.sh fails the build on any warning from our files.
 
-# Every target defined in `dir` and below.
-function(tavo_targets_below dir out)
-    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-        tavo_targets_below("${sub}" more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(tavo_add_newer_juce_warnings)
     if(NOT TAVO_JUCE_VERSION VERSION_LESS 8 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
     endif()
-    tavo_targets_below("${PROJECT_SOURCE_DIR}" targets)
+    # Every target of the project (the walk the contraction guard uses).
+    _tavo_collect_targets("${PROJECT_SOURCE_DIR}" targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
