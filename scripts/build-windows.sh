@@ -71,12 +71,22 @@ for symbol in GetPluginFactory InitDll ExitDll; do
     grep -qw "$symbol" <<< "$exports" || { echo "build-windows: the VST3 does not export $symbol" >&2; exit 1; }
 done
 
+# The factory preset: the same bytes on every platform, written by the native build (the
+# Linux build folder, BUILD_DIR or build/), which is built for it when it lacks the file.
+LINUX_BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+PRESET_NAME="Vazavor Ezered Azur.vstpreset"
+PRESET="$LINUX_BUILD_DIR/source/TavoKesto_artefacts/Release/VST3 Presets/Tavo Audio/Tavo Kesto/$PRESET_NAME"
+if [[ ! -f "$PRESET" ]]; then
+    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$LINUX_BUILD_DIR" --target TavoKesto_VST3_preset -j"$JOBS"
+fi
+
 # The installer, from these files (packaging/windows/installer.nsi says what goes where).
 VERSION=$(sed -n 's/^project(TavoKesto VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 SETUP=$WINDOWS_DIR/TavoKesto-$VERSION-Windows-x64-Setup.exe
 rm -f "$WINDOWS_DIR"/TavoKesto-*-Setup.exe
 makensis -V2 -DBUILD_DIR="$WINDOWS_DIR" -DSOURCE_DIR="$ROOT" -DVERSION="$VERSION" -DOUTFILE="$SETUP" \
-    packaging/windows/installer.nsi
+    -DPRESET="$PRESET" -DPRESET_NAME="$PRESET_NAME" packaging/windows/installer.nsi
 
 echo
 echo "Windows build ($((SECONDS - started)) s):"

@@ -24,6 +24,7 @@ INSTALLED=(
     "Program Files/Tavo Kesto/Uninstall.exe"
     "Program Files/Common Files/VST3/Tavo Kesto.vst3/Contents/x86_64-win/Tavo Kesto.vst3"
     "ProgramData/Microsoft/Windows/Start Menu/Programs/Tavo Kesto.lnk"
+    "Program Files/Common Files/VST3 Presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
 )
 
 # Every file below drive C, for the before/after comparison (Wine's own files and temporary
@@ -74,6 +75,7 @@ left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v -e '^./windows/' -e
 [[ -z $left ]] || fail "left after uninstalling: $left"
 [[ ! -d "$C/Program Files/Tavo Kesto" ]] || fail "the program folder is left"
 [[ ! -d "$C/Program Files/Common Files/VST3/Tavo Kesto.vst3" ]] || fail "the VST3 bundle is left"
+[[ ! -d "$C/Program Files/Common Files/VST3 Presets/Tavo Audio" ]] || fail "the factory preset's folder is left"
 "$WINE" reg query "$KEY" > /dev/null 2>&1 && fail "the Add/Remove Programs entry is left"
 
 if ((failures > 0)); then
