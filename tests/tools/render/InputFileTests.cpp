@@ -235,7 +235,8 @@ std::vector<float> decodeOurs (const Bytes& file, InputCheck* checkOut = nullptr
     juce::MemoryInputStream forCheck (file.data.data(), file.size(), false);
     const auto check = checkInput (forCheck);
     if (checkOut != nullptr)
-        *checkOut = check;
+        *checkOut = InputCheck (check); // copied, then moved in: JUCE 7's MemoryBlock copy-assignment
+                                        // hands memcpy a null pointer for an empty block
     if (! check.ok())
         return {};
     CheckedReader reader (std::make_unique<juce::MemoryInputStream> (file.data.data(), file.size(), false), check);
