@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tavo
 {
@@ -99,43 +100,6 @@ bool measureHalfBandStage (juce::dsp::Oversampling<float>& oneStage, tube::HalfB
 
     oneStage.reset();
     return ok;
-}
-
-bool completeHalfBandDesign (const juce::dsp::Oversampling<float>& oversampler, HalfBandDesign& design)
-{
-    if (design.stages.empty() || oversampler.getOversamplingFactor() != (size_t) 1 << design.stages.size())
-        return false;
-
-    // The stages' own latency, summed as the oversampler sums it.
-    float uncompensated = 0.0f;
-    size_t order = 1;
-    for (const auto& stage : design.stages)
-    {
-        order *= 2;
-        uncompensated += (float) (stage.up.order() + stage.down.order()) * 0.5f / (float) order;
-    }
-
-    design.latency = oversampler.getLatencyInSamples();
-    const float delay = design.latency - uncompensated;
-    design.fractionalDelay = delay > 0.0f;
-    if (! design.fractionalDelay)
-        return true;
-
-    // How juce::dsp::DelayLine<Thiran>::setDelay splits the delay (JUCE 7 and 8 alike): a
-    // fractional part below 0.618 borrows one from the whole part. The engine runs the
-    // first-order allpass with a whole part of zero only.
-    int whole = (int) std::floor (delay);
-    float fraction = delay - (float) whole;
-    if (fraction < 0.618f && whole >= 1)
-    {
-        fraction += 1.0f;
-        --whole;
-    }
-    if (whole != 0)
-        return false;
-
-    design.allpassCoefficient = (1.0f - fraction) / (1.0f + fraction);
-    return true;
 }
 
 } // namespace tavo

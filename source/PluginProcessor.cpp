@@ -271,66 +271,27 @@ std::unique_ptr<juce::dsp::Oversampling<float>>
     return oversampler;
 }
 
-const tavo::HalfBandDesign* TavoSchematicPluginAudioProcessor::engineDesignForIndex (int index)
+const tube::HalfBandDesign* TavoSchematicPluginAudioProcessor::engineDesignForIndex (int index)
 {
-    struct Designs
-    {
-        std::array<tavo::HalfBandDesign, numOversamplingChoices> designs;
-        std::array<bool, numOversamplingChoices> valid {};
-    };
-
-    static const auto table = [] {
-        Designs d;
-
-        // Each stage's filters, measured on an oversampler that has only that stage.
-        constexpr int maxStages = numOversamplingChoices - 1;
-        std::array<tube::HalfBandStageFilters, maxStages> stageFilters;
-        std::array<bool, maxStages> measured {};
-        for (int stage = 0; stage < maxStages; ++stage)
-        {
-            juce::dsp::Oversampling<float> probe (1);
-            probe.clearOversamplingStages();
-            addOversamplingStage (probe, stage);
-            probe.initProcessing (1024);
-            measured[(size_t) stage] = tavo::measureHalfBandStage (probe, stageFilters[(size_t) stage]);
-        }
-
+    static const auto designs = [] {
+        std::array<tube::HalfBandDesign, numOversamplingChoices> d;
         for (int slot = 0; slot < numOversamplingChoices; ++slot)
         {
-            auto& design = d.designs[(size_t) slot];
-            const int numStages = std::max (1, slot);
-            bool ok = true;
-            for (int stage = 0; stage < numStages; ++stage)
-            {
-                ok = ok && measured[(size_t) stage];
-                design.stages.push_back (stageFilters[(size_t) stage]);
-            }
-
-            auto oversampler = createOversamplerForIndex (slot, 1);
-            oversampler->initProcessing (1);
-            d.valid[(size_t) slot] = ok && tavo::completeHalfBandDesign (*oversampler, design);
-            jassert (d.valid[(size_t) slot]); // JUCE's stages are no longer half-band FIRs
+            // "OFF" and 2x have the one first stage; each further slot adds one.
+            std::vector<tube::HalfBandStageFilters> stages;
+            for (int stage = 0; stage < std::max (1, slot); ++stage)
+                stages.push_back (tube::halfBandStage (stage));
+            d[(size_t) slot] = tube::designHalfBandCascade (stages);
         }
         return d;
     }();
-
-    const int slot = juce::jlimit (0, numOversamplingChoices - 1, index);
-    return table.valid[(size_t) slot] ? &table.designs[(size_t) slot] : nullptr;
+    return &designs[(size_t) juce::jlimit (0, numOversamplingChoices - 1, index)];
 }
 
 int TavoSchematicPluginAudioProcessor::latencyForIndex (int index)
 {
-    static const auto latencies = [] {
-        std::array<int, numOversamplingChoices> table {};
-        for (int slot = 0; slot < numOversamplingChoices; ++slot)
-        {
-            auto oversampler = createOversamplerForIndex (slot, 1);
-            oversampler->initProcessing (1); // works out the fractional delay that rounds it up
-            table[(size_t) slot] = juce::roundToInt (oversampler->getLatencyInSamples());
-        }
-        return table;
-    }();
-    return latencies[(size_t) juce::jlimit (0, numOversamplingChoices - 1, index)];
+    // The filters alone set it (a whole number of host samples), whatever the rate.
+    return (int) engineDesignForIndex (index)->latency;
 }
 
 int TavoSchematicPluginAudioProcessor::wantedOversamplingIndex() const noexcept
@@ -391,10 +352,10 @@ void TavoSchematicPluginAudioProcessor::updateOversamplingChoice()
         currentOversamplingIndex = wanted;
 
         // Before the first prepareToPlay no oversampler exists yet; nothing can run then.
-        if (auto* oversampler = oversamplers[(size_t) wanted].get())
+        if (oversamplers[(size_t) wanted] != nullptr)
         {
             resetOversampler (wanted);
-            processingLatency = juce::roundToInt (oversampler->getLatencyInSamples());
+            processingLatency = latencyForIndex (wanted);
             latencyReportPending = true;
         }
 
@@ -438,7 +399,7 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     // primes the filters with (twice the latency covers both filters' spans).
     int longestLatency = 0;
     for (int slot = 0; slot < numOversamplingChoices; ++slot)
-        longestLatency = std::max (longestLatency, juce::roundToInt (oversamplers[(size_t) slot]->getLatencyInSamples()));
+        longestLatency = std::max (longestLatency, latencyForIndex (slot));
     dryDelay.prepare ((int) numProcessingChannels, longestLatency, 2 * longestLatency);
 
     powerGain = powerTarget = readSwitch (powerParam, true) ? 1.0f : 0.0f;

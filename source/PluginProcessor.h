@@ -12,8 +12,8 @@
 
 #include "dsp/ChannelModel.h"
 #include "dsp/DryDelay.h"
+#include "dsp/HalfBandDesign.h"
 #include "dsp/HalfBandOversampler.h"
-#include "JuceHalfBandFilters.h"
 
 // The processor the host creates: parameters, saved state, the five oversamplers and the
 // block pipeline that runs both channel models inside the selected oversampler.
@@ -67,9 +67,9 @@ public:
     static void addOversamplingStage (juce::dsp::Oversampling<float>& oversampler, int stage);
 
     // What the engine runs for a slot: the filters and delay of createOversamplerForIndex,
-    // measured once per process. Null if the engine cannot run them (the slot then runs
-    // in JUCE's oversampler).
-    static const tavo::HalfBandDesign* engineDesignForIndex (int index);
+    // from the tables (dsp/HalfBandDesign.h), so the same bits on every platform. Worked
+    // out once per process; never null.
+    static const tube::HalfBandDesign* engineDesignForIndex (int index);
 
     // Oversampling factor of a slot: "OFF" shares the single 2x stage of "2x".
     static int oversamplingFactorForIndex (int index) noexcept;

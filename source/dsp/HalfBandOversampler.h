@@ -7,7 +7,7 @@
 // delay that makes the latency a whole number of host samples.
 //
 // It does not design anything. The filters and the delay are handed to it, taken from
-// the oversamplers they are meant to reproduce (see JuceHalfBandFilters.h), and it runs
+// the tables of JUCE's design they reproduce (see HalfBandDesign.h), and it runs
 // them exactly as those do, one output at a time in the same arithmetic, only organised
 // for speed (HalfBandStage.h says how a stage runs):
 //
