@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ScreenCapture.h"
+
+#if defined(_WIN32)
+ #include <windows.h>
+#endif
+
+namespace tavo::host
+{
+
+bool captureScreen (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels)
+{
+#if defined(_WIN32)
+    if (width <= 0 || height <= 0)
+        return false;
+
+    HDC screen = GetDC (nullptr);
+    if (screen == nullptr)
+        return false;
+    HDC memory = CreateCompatibleDC (screen);
+    HBITMAP bitmap = CreateCompatibleBitmap (screen, width, height);
+    bool ok = memory != nullptr && bitmap != nullptr;
+    if (ok)
+    {
+        const auto previous = SelectObject (memory, bitmap);
+        ok = BitBlt (memory, 0, 0, width, height, screen, x, y, SRCCOPY) != 0;
+        SelectObject (memory, previous);
+    }
+    if (ok)
+    {
+        BITMAPINFO info {};
+        info.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        pixels.assign ((size_t) width * (size_t) height, 0u);
+        ok = GetDIBits (memory, bitmap, 0, (UINT) height, pixels.data(), &info, DIB_RGB_COLORS) == height;
+        for (auto& p : pixels)
+            p |= 0xff000000u; // GDI leaves the alpha byte undefined
+    }
+    if (bitmap != nullptr)
+        DeleteObject (bitmap);
+    if (memory != nullptr)
+        DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return ok;
+#else
+    (void) x;
+    (void) y;
+    (void) width;
+    (void) height;
+    (void) pixels;
+    return false;
+#endif
+}
+
+} // namespace tavo::host

@@ -1,0 +1,15 @@
+// SPDX-FileCopyrightText: 2026 Tavo Audio
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the screen shows in a rectangle (screen pixels), as 0xAARRGGBB values row by row:
+// the plug-in's editor is a window of its own inside the host's, which a component snapshot
+// cannot see. Windows only (GDI); false elsewhere or when the screen cannot be read.
+
+#include <cstdint>
+#include <vector>
+
+namespace tavo::host
+{
+bool captureScreen (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels);
+}
