@@ -8,8 +8,9 @@
 #   2. tavo-render.exe against the Linux build's tavo-render (tests/windows/render_test.sh):
 #      renders byte for byte, the hostile files' errors, names, replacing, -j;
 #   3. the installer: silent install, the files in their places and the uninstaller
-#      registered, silent uninstall, nothing left.
-# The Linux side comes from BUILD_DIR (default build/); its tavo-render is built if missing.
+#      registered; while installed, the VST3 in our own VST3 host built for Windows against
+#      the Linux build (tests/windows/vst3_host_test.sh); silent uninstall, nothing left.
+# The Linux side comes from BUILD_DIR (default build/); what it lacks is built.
 # Wine and the programs it starts are ended when the stage ends, whatever happens.
 #
 # Needs scripts/install-deps.sh --with-windows (scripts/build-windows.sh runs it).
@@ -29,7 +30,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 step "build (VST3, Standalone, tavo-render, installer, test programs)"
-WINDOWS_DIR="$WINDOWS_DIR" JOBS="$JOBS" TAVO_WINDOWS_TESTS=ON TAVO_WINDOWS_TARGETS="TavoEngineTests" \
+WINDOWS_DIR="$WINDOWS_DIR" JOBS="$JOBS" TAVO_WINDOWS_TESTS=ON TAVO_WINDOWS_TARGETS="TavoEngineTests tavo-vst3-host" \
     ./scripts/build-windows.sh
 
 EXTRA_CMAKE=()
@@ -41,11 +42,12 @@ cmake -S . -B "$signal_dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/x86_6
     -DCMAKE_BUILD_TYPE=Release -DTAVO_SIGNAL_PATH_ONLY=ON "${EXTRA_CMAKE[@]}" > /dev/null
 cmake --build "$signal_dir" --target TavoSignalPathTests -j"$JOBS"
 
-if [[ ! -x "$BUILD_DIR/tools/render/tavo-render" ]]; then
-    step "Linux tavo-render for the comparison"
-    cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD_DIR" --target tavo-render -j"$JOBS"
-fi
+# The Linux side of the comparisons: tavo-render, the VST3, the editor's picture and our VST3
+# host (built only here), from the main build.
+step "Linux side: tavo-render, VST3, editor snapshot, VST3 host"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVO_BUILD_VST3_HOST=ON > /dev/null
+cmake --build "$BUILD_DIR" --target tavo-render TavoKesto_VST3 tavo-editor-snapshot tavo-vst3-host -j"$JOBS"
+WINDOWS_HOST=$WINDOWS_DIR/tests/vst3-host/tavo-vst3-host_artefacts/Release/tavo-vst3-host.exe
 
 # ---- Wine: a prefix of its own, quiet, without the .NET and HTML engines it would offer to fetch.
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -87,8 +89,9 @@ step "tavo-render.exe against Linux"
 bash tests/windows/render_test.sh "$BUILD_DIR/tools/render/tavo-render" "$WINDOWS_DIR/tools/render/tavo-render.exe" \
     "$WINDOWS_DIR/render-test"
 
-step "installer: silent install, check, silent uninstall"
-bash tests/windows/installer_test.sh "$(ls "$WINDOWS_DIR"/TavoKesto-*-Setup.exe)"
+step "installer: silent install, the VST3 in our VST3 host against Linux, silent uninstall"
+bash tests/windows/installer_test.sh "$(ls "$WINDOWS_DIR"/TavoKesto-*-Setup.exe)" \
+    bash tests/windows/vst3_host_test.sh "$BUILD_DIR" "$WINDOWS_HOST" "$WINDOWS_DIR/vst3-host-test"
 
 end_wine
 trap - EXIT

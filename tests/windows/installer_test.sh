@@ -4,11 +4,14 @@
 # The Windows installer under Wine: a silent install puts every file in its place, registers
 # the uninstaller with Add/Remove Programs and adds the Start-menu entry; the installed
 # programs run; a silent uninstall removes every file, the entry and the registration.
-#   installer_test.sh SETUP_EXE     (needs an X display, for the Standalone's window)
+#   installer_test.sh SETUP_EXE [COMMAND ARGS...]   (needs an X display, for the Standalone's window)
+# COMMAND, when given, runs while everything is installed (the VST3 host's checks); it fails
+# the test when it fails, and whatever it leaves on drive C counts as left behind.
 # Runs with WINE, WINESERVER and WINEPREFIX set by the caller (scripts/test-windows.sh).
 set -uo pipefail
 
 SETUP=$(realpath "$1")
+shift
 WINE=${WINE:-wine64}
 WINESERVER=${WINESERVER:-wineserver}
 C="$WINEPREFIX/drive_c"
@@ -60,6 +63,11 @@ done
 ((shown)) || fail "the Standalone showed no window within 30 s"
 "$WINE" taskkill /F /IM "Tavo Kesto.exe" > /dev/null 2>&1
 wait "$app" 2> /dev/null
+
+if (($# > 0)); then
+    "$@" || fail "while installed: $*"
+    "$WINESERVER" -w
+fi
 
 # The installed renderer runs from where it was put.
 version=$("$WINE" "$C/Program Files/Tavo Kesto/tavo-render.exe" --help 2>&1 | head -1 | tr -d '\r')

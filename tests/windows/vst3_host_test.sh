@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Tavo Audio
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The installed Windows VST3 as a host sees it, through our own VST3 host built for Windows
+# (tests/vst3-host) under Wine, against the Linux build:
+#   - the host finds the plug-in where the installer put it (%CommonProgramFiles%\VST3) and
+#     reads the same name, vendor, parameters, texts and latencies as the Linux host reads
+#     from the Linux VST3; the latencies are the expected ones;
+#   - renders of the test signals at a table of settings, latency removed, equal to the Linux
+#     tavo-render's sample for sample (32-bit float, so bit for bit);
+#   - state: saved on Windows and restored there, saved by the Linux build and restored on
+#     Windows (and the other way), each rendering what tavo-render renders at those settings;
+#     the installed factory preset applied over another state renders the defaults;
+#   - the editor opens in a window, and its screenshot shows the faceplate: it matches the
+#     Linux build's picture of the window at that size, text and anti-aliasing aside.
+#   vst3_host_test.sh LINUX_BUILD_DIR WINDOWS_HOST_EXE WORK_DIR
+# Runs while the installer's files are in place (tests/windows/installer_test.sh runs it),
+# with WINE and WINEPREFIX set by the caller (scripts/test-windows.sh) and an X display.
+set -uo pipefail
+
+BUILD=$(realpath "$1")
+WINDOWS_HOST=$(realpath "$2")
+WORK=$3
+WINE=${WINE:-wine64}
+HERE=$(cd "$(dirname "$0")" && pwd)
+LINUX_HOST=$BUILD/tests/vst3-host/tavo-vst3-host_artefacts/Release/tavo-vst3-host
+LINUX_VST3="$BUILD/source/TavoKesto_artefacts/Release/VST3/Tavo Kesto.vst3"
+RENDER=$BUILD/tools/render/tavo-render
+SNAPSHOT=$BUILD/tools/editor-snapshot/tavo-editor-snapshot
+PRESET="$WINEPREFIX/drive_c/Program Files/Common Files/VST3 Presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
+# The latency at OFF, 2x, 4x, 8x and 16x, in samples (the same as the real-host tests expect).
+LATENCIES=103,103,134,150,156
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)
+cd "$WORK"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+# The Windows host, finding the installed plug-in itself.
+windows() { "$WINE" "$WINDOWS_HOST" "$@" 2> /dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+linux() { "$LINUX_HOST" "$@" --plugin "$LINUX_VST3"; }
+# Two float WAVs hold the same samples, bit for bit (headers may differ).
+same_samples() { /usr/bin/python3 "$HERE/same_samples.py" "$1" "$2"; }
+
+# ---- What a host reads.
+windows describe --latencies "$LATENCIES" > windows-describe.txt || fail "Windows host: $(grep FAIL windows-describe.txt)"
+linux describe --latencies "$LATENCIES" > linux-describe.txt || fail "Linux host: $(grep FAIL linux-describe.txt)"
+grep -q '^plugin: C:\\Program Files\\Common Files\\VST3\\Tavo Kesto.vst3' windows-describe.txt \
+    || fail "the host did not find the installed plug-in: $(head -1 windows-describe.txt)"
+diff <(sed 1d linux-describe.txt) <(sed 1d windows-describe.txt) > describe.diff \
+    || fail "the Windows VST3 reads differently from the Linux one: $(cat describe.diff)"
+sed 1d windows-describe.txt | sed 's/^/  /'
+
+# ---- Renders: the test signals at a table of settings, against tavo-render on Linux.
+"$RENDER" --make-demo demo.wav --quiet
+python3 "$HERE/../tools/render/make_test_files.py" "$WORK/fixtures" > /dev/null
+# Stereo WAV at 48 kHz, mono 24-bit WAV, and AIFF.
+inputs=(demo.wav fixtures/valid/wav24-mono.wav fixtures/valid/aiff16.aif)
+SETTINGS=(
+    ""
+    "--oversampling OFF"
+    "--oversampling 2x --input 6"
+    "--oversampling 8x --block 37"
+    "--input 12 --output -6 --oversampling 16x"
+    "--input -18 --output 18 --oversampling 4x"
+    "--power off"
+)
+renders=0
+for settings in "${SETTINGS[@]}"; do
+    for input in "${inputs[@]}"; do
+        rm -f windows.wav linux.wav
+        # shellcheck disable=SC2086 # the settings are words on purpose
+        windows render "$(winpath "$WORK/$input")" "$(winpath "$WORK/windows.wav")" $settings > /dev/null \
+            || { fail "Windows host render of $input [$settings]"; continue; }
+        # shellcheck disable=SC2086
+        "$RENDER" "$input" linux.wav --float --quiet $settings || { fail "tavo-render $input [$settings]"; continue; }
+        same_samples windows.wav linux.wav || fail "$input [$settings]: the hosted VST3 on Windows differs from tavo-render"
+        renders=$((renders + 1))
+    done
+done
+
+# ---- State.
+A=(--input 7.5 --output -3.25 --oversampling 16x)
+B=(--input -11.11 --output 4.4 --oversampling 8x --power off)
+C_=(--input 2 --oversampling OFF)
+"$RENDER" demo.wav linux-a.wav --float --quiet "${A[@]}"
+"$RENDER" demo.wav linux-b.wav --float --quiet "${B[@]}"
+"$RENDER" demo.wav linux-c.wav --float --quiet "${C_[@]}"
+"$RENDER" demo.wav linux-default.wav --float --quiet
+
+windows save-state "$(winpath "$WORK/windows-a.state")" "${A[@]}" > /dev/null || fail "Windows host: save-state"
+windows render "$(winpath "$WORK/demo.wav")" "$(winpath "$WORK/restored-a.wav")" --state "$(winpath "$WORK/windows-a.state")" > /dev/null
+same_samples restored-a.wav linux-a.wav || fail "a state saved on Windows does not restore there"
+
+linux save-state linux-b.state "${B[@]}" > /dev/null || fail "Linux host: save-state"
+windows describe --state "$(winpath "$WORK/linux-b.state")" > restored-b.txt || fail "Windows host, Linux state: $(grep FAIL restored-b.txt)"
+for expected in "Input \[dB\].*value -11.1 dB" "Output \[dB\].*value 4.4 dB" "Oversampling.*value 8x" "Power.*value Off"; do
+    grep -q "$expected" restored-b.txt || fail "the Linux state restored on Windows lacks: $expected"
+done
+windows render "$(winpath "$WORK/demo.wav")" "$(winpath "$WORK/restored-b.wav")" --state "$(winpath "$WORK/linux-b.state")" > /dev/null
+same_samples restored-b.wav linux-b.wav || fail "a state saved by the Linux build renders differently on Windows"
+
+windows save-state "$(winpath "$WORK/windows-c.state")" "${C_[@]}" > /dev/null
+linux render demo.wav restored-c.wav --state windows-c.state > /dev/null
+same_samples restored-c.wav linux-c.wav || fail "a state saved on Windows renders differently in the Linux build"
+
+windows render "$(winpath "$WORK/demo.wav")" "$(winpath "$WORK/preset.wav")" --state "$(winpath "$WORK/windows-a.state")" \
+    --vstpreset "$(winpath "$PRESET")" > /dev/null || fail "Windows host: the installed factory preset"
+same_samples preset.wav linux-default.wav || fail "the installed factory preset does not render the defaults"
+
+# ---- The editor: opened, then resized, and on screen each time.
+check_picture() { # WINDOWS_PNG SIZE
+    local size
+    size=$(/usr/bin/python3 -c "from PIL import Image; print('%dx%d' % Image.open('$1').size)")
+    "$SNAPSHOT" --size "$size" -o "linux-$size.png" > /dev/null || { fail "tavo-editor-snapshot --size $size"; return; }
+    /usr/bin/python3 "$HERE/compare_pictures.py" "$1" "linux-$size.png" || fail "the editor on Windows ($size) does not show the faceplate"
+}
+windows editor --screenshot "$(winpath "$WORK/editor.png")" > editor.txt || fail "Windows host: editor: $(cat editor.txt)"
+[[ -f editor.png ]] && check_picture editor.png
+windows editor --size 1536x244 --screenshot "$(winpath "$WORK/editor-resized.png")" > editor-resized.txt \
+    || fail "Windows host: resized editor: $(cat editor-resized.txt)"
+grep -q "after resizing: 1536 x 244" editor-resized.txt || fail "the editor did not take 1536 x 244: $(cat editor-resized.txt)"
+[[ -f editor-resized.png ]] && check_picture editor-resized.png
+sed 's/^/  /' editor.txt editor-resized.txt
+
+if ((failures > 0)); then
+    echo "VST3 host: $failures failure(s)"
+    exit 1
+fi
+echo "VST3 host: the installed plug-in found and read as on Linux; $renders renders equal to tavo-render; state restored both ways; the factory preset; the editor shown"
