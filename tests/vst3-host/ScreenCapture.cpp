@@ -57,4 +57,14 @@ bool captureScreen (int x, int y, int width, int height, std::vector<std::uint32
 #endif
 }
 
+void paintWindowTreeNow (void* nativeWindow)
+{
+#if defined(_WIN32)
+    RedrawWindow (static_cast<HWND> (nativeWindow), nullptr, nullptr,
+                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+#else
+    (void) nativeWindow;
+#endif
+}
+
 } // namespace tavo::host

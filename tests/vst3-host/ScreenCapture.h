@@ -12,4 +12,10 @@
 namespace tavo::host
 {
 bool captureScreen (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels);
+
+// Has a native window and every window inside it paint themselves now, as the system asks
+// when a window is uncovered. JUCE's windows on Windows paint what they mark as changed on
+// the display's vertical blank (IDXGIOutput::WaitForVBlank), which Wine 8 does not provide
+// (a stub that fails), so under Wine they repaint only when the system asks them to.
+void paintWindowTreeNow (void* nativeWindow);
 }

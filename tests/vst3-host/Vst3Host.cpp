@@ -13,9 +13,10 @@
 //   tavo-vst3-host save-state [--plugin P] FILE [settings]
 //       Saves the host's state of the plug-in (what a DAW keeps in its project) after the
 //       settings.
-//   tavo-vst3-host editor     [--plugin P] --screenshot PNG [--size WxH]
+//   tavo-vst3-host editor     [--plugin P] --screenshot PNG [--then-input DB] [--size WxH]
 //       Opens the plug-in's editor in a window, and on Windows saves what the screen shows
-//       of it; with --size, after resizing the window to that size.
+//       of it; with --then-input, after the host moved the input trim to DB while the editor
+//       is open (automation); with --size, after resizing the editor to that size.
 //
 //   settings: --input DB, --output DB, --oversampling OFF|2x|4x|8x|16x, --power on|off,
 //             --block N (default 512), --state FILE (a saved host state, loaded first),
@@ -411,6 +412,12 @@ int editor (const Arguments& args)
               << "\n";
     check (view->getWidth() > 0 && view->getHeight() > 0, "the editor has no size");
 
+    if (args.has ("--then-input"))
+    {
+        const juce::NormalisableRange<float> trimRange (-18.0f, 18.0f, 0.01f);
+        setParameter (*plugin, "Input", trimRange.convertTo0to1 ((float) args.get ("--then-input").getDoubleValue()));
+        pumpMessages (2000);
+    }
     if (args.has ("--size"))
     {
         const auto size = juce::StringArray::fromTokens (args.get ("--size"), "x", {});
@@ -422,6 +429,11 @@ int editor (const Arguments& args)
     int status = failures == 0 ? 0 : 1;
     if (args.has ("--screenshot"))
     {
+        // What the window shows once it has painted everything (see paintWindowTreeNow).
+        if (auto* peer = window.getPeer())
+            tavo::host::paintWindowTreeNow (peer->getNativeHandle());
+        pumpMessages (500);
+
         const auto scale = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale;
         const auto area = (view->getScreenBounds().toDouble() * scale).toNearestInt();
         std::vector<std::uint32_t> pixels;

@@ -11,8 +11,9 @@
 #   - state: saved on Windows and restored there, saved by the Linux build and restored on
 #     Windows (and the other way), each rendering what tavo-render renders at those settings;
 #     the installed factory preset applied over another state renders the defaults;
-#   - the editor opens in a window, and its screenshot shows the faceplate: it matches the
-#     Linux build's picture of the window at that size, text and anti-aliasing aside.
+#   - the editor opens in a window, follows the input trim's automation and a resize, and
+#     each screenshot shows the faceplate: it matches the Linux build's picture of the window
+#     at that size and setting, text and anti-aliasing aside.
 #   vst3_host_test.sh LINUX_BUILD_DIR WINDOWS_HOST_EXE WORK_DIR
 # Runs while the installer's files are in place (tests/windows/installer_test.sh runs it),
 # with WINE and WINEPREFIX set by the caller (scripts/test-windows.sh) and an X display.
@@ -111,19 +112,28 @@ windows render "$(winpath "$WORK/demo.wav")" "$(winpath "$WORK/preset.wav")" --s
     --vstpreset "$(winpath "$PRESET")" > /dev/null || fail "Windows host: the installed factory preset"
 same_samples preset.wav linux-default.wav || fail "the installed factory preset does not render the defaults"
 
-# ---- The editor: opened, then resized, and on screen each time.
-check_picture() { # WINDOWS_PNG SIZE
-    local size
-    size=$(/usr/bin/python3 -c "from PIL import Image; print('%dx%d' % Image.open('$1').size)")
-    "$SNAPSHOT" --size "$size" -o "linux-$size.png" > /dev/null || { fail "tavo-editor-snapshot --size $size"; return; }
-    /usr/bin/python3 "$HERE/compare_pictures.py" "$1" "linux-$size.png" || fail "the editor on Windows ($size) does not show the faceplate"
+# ---- The editor: opened; then the input trim automated while it is open and the editor
+# resized, as a host does. Each time the screen must show the Linux build's picture of the
+# window at that size and setting.
+check_picture() { # WINDOWS_PNG [tavo-editor-snapshot settings]
+    local shot=$1 size
+    shift
+    size=$(/usr/bin/python3 -c "from PIL import Image; print('%dx%d' % Image.open('$shot').size)")
+    "$SNAPSHOT" --size "$size" "$@" -o "linux-$shot" > /dev/null || { fail "tavo-editor-snapshot --size $size $*"; return; }
+    /usr/bin/python3 "$HERE/compare_pictures.py" "$shot" "linux-$shot" || fail "the editor on Windows ($size $*) does not show the faceplate"
 }
 windows editor --screenshot "$(winpath "$WORK/editor.png")" > editor.txt || fail "Windows host: editor: $(cat editor.txt)"
 [[ -f editor.png ]] && check_picture editor.png
-windows editor --size 1536x244 --screenshot "$(winpath "$WORK/editor-resized.png")" > editor-resized.txt \
+windows editor --then-input 18 --size 1536x244 --screenshot "$(winpath "$WORK/editor-resized.png")" > editor-resized.txt \
     || fail "Windows host: resized editor: $(cat editor-resized.txt)"
 grep -q "after resizing: 1536 x 244" editor-resized.txt || fail "the editor did not take 1536 x 244: $(cat editor-resized.txt)"
-[[ -f editor-resized.png ]] && check_picture editor-resized.png
+[[ -f editor-resized.png ]] && check_picture editor-resized.png --input 18
+# Where the knob at +18 dB differs from the knob at 0 dB, the screen shows +18 dB.
+if [[ -f editor-resized.png ]]; then
+    "$SNAPSHOT" --size 1536x244 -o linux-editor-resized-0dB.png > /dev/null
+    /usr/bin/python3 "$HERE/compare_pictures.py" editor-resized.png linux-editor-resized.png linux-editor-resized-0dB.png \
+        || fail "the input knob did not follow the automation"
+fi
 sed 's/^/  /' editor.txt editor-resized.txt
 
 if ((failures > 0)); then
