@@ -95,7 +95,7 @@ fi
 TAVO_WINDOWS_SOURCES=/etc/apt/sources.list.d/tavo-debian-sources.sources
 if ((with_windows)); then
   PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    libz-mingw-w64-dev wine64 nsis dpkg-dev googletest xvfb xauth x11-utils python3 python3-numpy python3-pil)
+    libz-mingw-w64-dev wine64 nsis dpkg-dev googletest xvfb xauth x11-utils procps python3 python3-numpy python3-pil)
 fi
 
 if ((list_only)); then

@@ -7,7 +7,7 @@
 #     the Windows way are compared as the same path);
 #   - paths with spaces and characters outside any ANSI code page, in and out;
 #   - Windows' file semantics: no-overwrite in a batch, --overwrite and the single-file form
-#     replacing, no temporary file left behind; -j over several files.
+#     replacing, no temporary file left behind; -j over several files; Ctrl-C.
 #   render_test.sh LINUX_TAVO_RENDER WINDOWS_TAVO_RENDER_EXE WORK_DIR
 # Runs with WINEPREFIX and the rest of Wine's environment set by the caller
 # (scripts/test-windows.sh).
@@ -126,6 +126,36 @@ cmp -s "$WORK/batch linux/track ñ 2.wav" "$WORK/batch windows/track ñ 2.wav" |
 echo "old" > out/replaced.wav
 win demo-linux.wav out/replaced.wav --quiet --oversampling 2x || fail "single-file replace: exit $?"
 cmp -s "$WORK/batch linux/track ñ 1.wav" out/replaced.wav || fail "the single-file form did not replace its output"
+# Ctrl-C in the middle of a render (Wine turns the signal into the console's Ctrl-C event):
+# it stops, says so, and leaves neither the output nor its temporary file.
+python3 - "$WORK/long.wav" <<'PY'
+import struct, sys, wave
+frames = 48000 * 120
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(struct.pack("<2h", 3000, -3000) * frames)
+PY
+"$WINE" "$WINDOWS" "$(winpath "$WORK/long.wav")" "$(winpath "$WORK/out/stopped é.wav")" --oversampling 16x --quiet \
+    2> interrupted.err &
+render=$!
+started=0
+for _ in $(seq 100); do
+    if compgen -G "$WORK/out/.stopped*" > /dev/null; then started=1; break; fi
+    sleep 0.2
+done
+if ((started)); then
+    pkill -INT -f "tavo-render.exe .*long.wav" || true
+    wait "$render"
+    rc=$?
+    [[ $rc == 1 ]] || fail "Ctrl-C: exit $rc, expected 1"
+    grep -q "interrupted" interrupted.err || fail "Ctrl-C: $(tr -d '\r' < interrupted.err)"
+    [[ ! -e "$WORK/out/stopped é.wav" ]] || fail "Ctrl-C left an output"
+else
+    fail "the long render never started writing"
+    wait "$render"
+fi
+rm -f "$WORK/long.wav"
+
 # No hidden temporary file anywhere.
 leftovers=$(find "$WORK" -name '.*' ! -name '.' | head -5)
 [[ -z $leftovers ]] || fail "temporary files left: $leftovers"
