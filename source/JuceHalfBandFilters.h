@@ -15,7 +15,6 @@
 
 #include "dsp/HalfBandOversampler.h"
 
-
 namespace tavo
 {
 

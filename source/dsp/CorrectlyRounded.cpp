@@ -19,13 +19,13 @@ namespace tube
 
 namespace
 {
-// Exact comparisons are meant throughout (a tie, a zero, a NaN); std::equal_to says so and
-// keeps -Wfloat-equal quiet.
-template <typename T>
-bool same (T a, T b) noexcept { return std::equal_to<T>() (a, b); }
+    // Exact comparisons are meant throughout (a tie, a zero, a NaN); std::equal_to says so and
+    // keeps -Wfloat-equal quiet.
+    template <typename T>
+    bool same (T a, T b) noexcept { return std::equal_to<T>() (a, b); }
 
-template <typename T>
-bool isNotANumber (T x) noexcept { return ! same (x, x); }
+    template <typename T>
+    bool isNotANumber (T x) noexcept { return ! same (x, x); }
 
     // A value carried as hi + lo with |lo| <= half an ulp of hi, so hi is that value
     // rounded to the nearest double.

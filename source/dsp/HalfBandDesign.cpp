@@ -38,15 +38,11 @@ HalfBandDesign designHalfBandCascade (const std::vector<HalfBandStageFilters>& s
 
     design.latency = uncompensated + delay;
     design.fractionalDelay = delay > 0.0f;
+    // JUCE's Thiran delay line lends a fraction below 0.618 its whole sample back, so for a
+    // delay in [0.618, 1.618) the allpass runs the whole delay (the split and the sum are
+    // exact) and no whole-sample part is left.
     if (design.fractionalDelay)
-    {
-        // The delay line's split: a fraction below 0.618 borrows the whole sample, so
-        // with the delay in [0.618, 1.618) the whole part is always zero.
-        float fraction = delay - wholePart (delay);
-        if (fraction < 0.618f && delay >= 1.0f)
-            fraction += 1.0f;
-        design.allpassCoefficient = (1.0f - fraction) / (1.0f + fraction);
-    }
+        design.allpassCoefficient = (1.0f - delay) / (1.0f + delay);
     return design;
 }
 

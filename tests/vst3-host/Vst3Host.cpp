@@ -45,6 +45,12 @@ const juce::StringArray choiceNames { "OFF", "2x", "4x", "8x", "16x" };
 
 int failures = 0;
 
+// The normalised value of an oversampling choice (0 = "OFF" .. 1 = "16x").
+float choiceValue (int index)
+{
+    return (float) index / (float) (choiceNames.size() - 1);
+}
+
 void check (bool ok, const juce::String& what)
 {
     if (! ok)
@@ -192,7 +198,7 @@ void applySettings (juce::AudioPluginInstance& plugin, const Arguments& args)
         const int index = choiceNames.indexOf (args.get ("--oversampling"), true);
         if (index < 0)
             giveUp ("--oversampling: one of " + choiceNames.joinIntoString (", "), 2);
-        setParameter (plugin, "Oversampling", (float) index / (float) (choiceNames.size() - 1));
+        setParameter (plugin, "Oversampling", choiceValue (index));
     }
     if (args.has ("--power"))
         setParameter (plugin, "Power", args.get ("--power") == "off" ? 0.0f : 1.0f);
@@ -258,7 +264,7 @@ int describe (const Arguments& args)
     auto* oversampling = parameterNamed (*plugin, "Oversampling");
     for (int i = 0; i < choiceNames.size(); ++i)
     {
-        const auto text = oversampling->getText ((float) i / 4.0f, 64);
+        const auto text = oversampling->getText (choiceValue (i), 64);
         check (text == choiceNames[i], "oversampling choice " + juce::String (i) + " reads \"" + text + "\"");
     }
 
@@ -277,7 +283,7 @@ int describe (const Arguments& args)
     juce::MidiBuffer midi;
     for (int i = 0; i < choiceNames.size(); ++i)
     {
-        setParameter (*plugin, "Oversampling", (float) i / 4.0f);
+        setParameter (*plugin, "Oversampling", choiceValue (i));
         buffer.clear();
         plugin->processBlock (buffer, midi);
         pumpMessages (100);
