@@ -10,8 +10,14 @@
 //                              already rendered picture of it
 //   editorMeterCopy/W          floor of the meter update: copying both meter rectangles from
 //                              that picture, one drawImageAt each
-// The argument is the window width; the height keeps the 1536:244 proportions. Compare each
-// case with its floor from the same run.
+//   editorOpen/W/S             a window opened in a fresh process: the editor constructed and
+//                              painted once at display scale S, decoding what that paint draws
+//   editorOpenAllDecoded/W     the same at scale 1 with every catalogue picture decoded
+//                              first, as the editor did before pictures were decoded on demand
+// The first argument is the window width; the height keeps the 1536:244 proportions. The
+// second, where there is one, is the display scale: the window is painted into a picture of
+// that many device pixels per window pixel, as on a high-density screen. Compare each case
+// with its floor from the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -23,12 +29,21 @@ namespace
 {
 struct EditorFixture
 {
-    explicit EditorFixture (int width)
+    explicit EditorFixture (int width, int displayScale = 1) : scale (displayScale)
     {
         editor = std::make_unique<TavoSchematicPluginAudioProcessorEditor> (processor);
         editor->setSize (width, juce::roundToInt (width * 244.0 / 1536.0));
         editor->stopTimer(); // the benchmark drives the ticks itself
-        canvas = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        canvas = juce::Image (juce::Image::ARGB, editor->getWidth() * scale, editor->getHeight() * scale, true,
+                              juce::SoftwareImageType());
+    }
+
+    // A context on the canvas with the display's scale, as a window's peer paints.
+    std::unique_ptr<juce::Graphics> context()
+    {
+        auto g = std::make_unique<juce::Graphics> (canvas);
+        g->addTransform (juce::AffineTransform::scale ((float) scale));
+        return g;
     }
 
     juce::RectangleList<int> meterAreas() const
@@ -42,6 +57,7 @@ struct EditorFixture
     // Started and shut down with each benchmark: a runtime left to static destruction would
     // outlive some of JUCE's own statics.
     const juce::ScopedJuceInitialiser_GUI runtime;
+    int scale;
     TavoSchematicPluginAudioProcessor processor;
     std::unique_ptr<TavoSchematicPluginAudioProcessorEditor> editor;
     juce::Image canvas;
@@ -97,17 +113,14 @@ void editorFullPaintUncached (benchmark::State& state)
 
 void editorMeterUpdate (benchmark::State& state)
 {
-    EditorFixture f ((int) state.range (0));
+    EditorFixture f ((int) state.range (0), (int) state.range (1));
 
     f.editor->setVisible (true); // (no window: it only lets repaint requests through)
     auto* collector = new RepaintCollector (*f.editor);
     f.editor->setCachedComponentImage (collector); // owned by the editor from here on
 
     f.editor->timerCallback(); // the one-off full repaint of the first tick is not part of this
-    {
-        juce::Graphics g (f.canvas);
-        f.editor->paintEntireComponent (g, true);
-    }
+    f.editor->paintEntireComponent (*f.context(), true);
 
     bool high = false;
     juce::int64 pixels = 0;
@@ -121,13 +134,13 @@ void editorMeterUpdate (benchmark::State& state)
         collector->areas.clear();
         f.editor->timerCallback();
 
-        juce::Graphics g (f.canvas);
-        g.reduceClipRegion (collector->areas);
-        f.editor->paintEntireComponent (g, true);
+        const auto g = f.context();
+        g->reduceClipRegion (collector->areas);
+        f.editor->paintEntireComponent (*g, true);
         benchmark::DoNotOptimize (f.canvas.getPixelAt (400, 100));
 
         for (const auto& r : collector->areas)
-            pixels += r.getWidth() * r.getHeight();
+            pixels += r.getWidth() * r.getHeight() * f.scale * f.scale;
     }
 
     state.counters["px"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
@@ -149,12 +162,12 @@ void editorWindowCopy (benchmark::State& state)
 
 void editorMeterCopy (benchmark::State& state)
 {
-    EditorFixture f ((int) state.range (0));
-    const auto window = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 1.0f);
+    EditorFixture f ((int) state.range (0), (int) state.range (1));
+    const auto window = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, (float) f.scale);
 
     std::vector<std::pair<juce::Image, juce::Point<int>>> pieces;
     for (const auto& r : f.meterAreas())
-        pieces.emplace_back (window.getClippedImage (r), r.getPosition());
+        pieces.emplace_back (window.getClippedImage (r * f.scale), r.getPosition() * f.scale);
 
     for (auto _ : state)
     {
@@ -164,18 +177,50 @@ void editorMeterCopy (benchmark::State& state)
         benchmark::DoNotOptimize (f.canvas.getPixelAt (400, 100));
     }
 }
-} // namespace
 
-// Decoding every embedded picture: the editor's main start-up cost, paid once per opening.
-void editorArtworkDecode (benchmark::State& state)
+void editorOpen (benchmark::State& state)
 {
+    const juce::ScopedJuceInitialiser_GUI runtime;
+
     for (auto _ : state)
-        tavo::editorArtwork::loadAll();
+    {
+        state.PauseTiming();
+        tavo::editorArtwork::discardDecodedPictures();
+        state.ResumeTiming();
+
+        EditorFixture f ((int) state.range (0), (int) state.range (1));
+        f.editor->paintEntireComponent (*f.context(), true);
+        benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
+        state.counters["MB"] = (double) tavo::editorArtwork::decodedPictureBytes() / 1.0e6;
+    }
 }
 
-BENCHMARK (editorArtworkDecode)->Unit (benchmark::kMillisecond);
+void editorOpenAllDecoded (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI runtime;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        tavo::editorArtwork::discardDecodedPictures();
+        state.ResumeTiming();
+
+        tavo::editorArtwork::loadAll();
+        for (const auto& name : tavo::editorArtwork::resourceNames())
+            benchmark::DoNotOptimize (tavo::editorArtwork::getImage (name).getPixelAt (0, 0));
+
+        EditorFixture f ((int) state.range (0));
+        f.editor->paintEntireComponent (*f.context(), true);
+        benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
+        state.counters["MB"] = (double) tavo::editorArtwork::decodedPictureBytes() / 1.0e6;
+    }
+}
+} // namespace
+
+BENCHMARK (editorOpenAllDecoded)->Arg (1224)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorOpen)->Args ({ 1224, 1 })->Args ({ 1224, 2 })->Args ({ 1536, 2 })->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFullPaint)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorFullPaintUncached)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorWindowCopy)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
-BENCHMARK (editorMeterUpdate)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
-BENCHMARK (editorMeterCopy)->Arg (1536)->Arg (1224)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorMeterUpdate)->Args ({ 1536, 1 })->Args ({ 1224, 1 })->Args ({ 1224, 2 })->Args ({ 1536, 2 })->Unit (benchmark::kMillisecond);
+BENCHMARK (editorMeterCopy)->Args ({ 1536, 1 })->Args ({ 1224, 1 })->Args ({ 1224, 2 })->Args ({ 1536, 2 })->Unit (benchmark::kMillisecond);

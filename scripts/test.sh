@@ -51,6 +51,11 @@ stage "Unit tests"
 # A run that finds no tests is a broken set-up, not a pass.
 (cd "$BUILD_DIR" && run_headless ctest --output-on-failure --no-tests=error -j"$JOBS")
 
+# The window on virtual displays at 1x and 2x, told their scale as Linux desktops tell it:
+# the scale reaches the paint and the parts come from the density it asks for.
+stage "Window on 1x and 2x displays"
+tests/editor-display/run.sh "$BUILD_DIR"
+
 if [[ "${TAVO_QUICK:-0}" == "1" ]]; then exit 0; fi
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"

@@ -39,24 +39,11 @@ inline ::testing::Environment* const guiRuntimeEnvironment = ::testing::AddGloba
 
 // Base fixture: GUI runtime up, and every shared artwork slot holding the embedded picture
 // at the start of each test, whatever earlier tests removed or replaced. The pictures are
-// decoded once; restoring shares the decoded images.
+// decoded once per process, when first drawn; putting them back costs nothing.
 class EditorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static const auto embedded = []
-        {
-            tavo::editorArtwork::loadAll();
-            std::vector<std::pair<juce::String, juce::Image>> images;
-            for (const auto& name : tavo::editorArtwork::resourceNames())
-                images.emplace_back (name, tavo::editorArtwork::getImage (name));
-            return images;
-        }();
-
-        for (const auto& [name, image] : embedded)
-            tavo::editorArtwork::setImage (name, image);
-    }
+    void SetUp() override { tavo::editorArtwork::loadAll(); }
 
     static void removeArtwork (std::initializer_list<const char*> names)
     {

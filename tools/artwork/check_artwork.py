@@ -41,6 +41,53 @@ CATALOGUE = [
 ]
 MAX_TOTAL_BYTES = 10 * 1024 * 1024
 
+# hidpi/: the drawn parts again at higher density. Each must be its catalogue picture's size
+# times the density, with the same kind of alpha and the same frames.
+HIDPI = [
+    # file, catalogue file, density
+    ("realistic_bottom_panel_x2.png", "realistic_bottom_panel.png", 2.0),
+    ("realistic_bottom_panel_x4.png", "realistic_bottom_panel.png", 4.0),
+    ("realistic_pilot_light_x2.png", "realistic_pilot_light.png", 2.0),
+    ("realistic_vu_meter_x2.png", "realistic_vu_meter.png", 2.0),
+    ("realistic_vu_meter_alt_x2.png", "realistic_vu_meter_alt.png", 2.0),
+    ("lamp_ring_filmstrip_x1_56.png", "lamp_ring_filmstrip.png", 1.5625),
+]
+MAX_HIDPI_BYTES = 12 * 1024 * 1024
+
+
+def check_hidpi(directory):
+    hidpi = os.path.join(directory, "hidpi")
+    failures = []
+    total = 0
+    catalogue = {c[0]: c for c in CATALOGUE}
+    names = sorted(f for f in os.listdir(hidpi) if f.endswith(".png")) if os.path.isdir(hidpi) else []
+    if names != sorted(h[0] for h in HIDPI):
+        failures.append("hidpi file set differs: %s" % names)
+    for name, base, density in HIDPI:
+        path = os.path.join(hidpi, name)
+        if not os.path.exists(path):
+            continue
+        total += os.path.getsize(path)
+        img = Image.open(path)
+        img.load()
+        _, (w, h), kind, frames = catalogue[base]
+        want = (int(round(w * density)), int(round(h * density)))
+        problems = []
+        if img.size != want:
+            problems.append("size %s, want %s" % (img.size, want))
+        got = alpha_kind(img)
+        if got != kind and not (kind == ANY_ALPHA and got in (TWO_LEVEL, RGBA_OPAQUE)):
+            problems.append("alpha %s, want %s" % (got, kind))
+        if frames and img.height % frames:
+            problems.append("not %d whole frames" % frames)
+        print("hidpi/%-30s %5d x %-5d %-18s %8d bytes %s" % (name, img.width, img.height, got, os.path.getsize(path),
+                                                           "OK" if not problems else "FAIL: " + "; ".join(problems)))
+        failures += ["hidpi/%s: %s" % (name, p) for p in problems]
+    print("hidpi total %d bytes (limit %d)" % (total, MAX_HIDPI_BYTES))
+    if total > MAX_HIDPI_BYTES:
+        failures.append("hidpi total size %d exceeds %d" % (total, MAX_HIDPI_BYTES))
+    return failures
+
 
 def alpha_kind(img):
     if img.mode == "RGB":
@@ -207,7 +254,7 @@ def main(argv):
             sheet = args.pop(0)
         else:
             directory = a
-    failures = check(directory)
+    failures = check(directory) + check_hidpi(directory)
     if sheet:
         contact_sheet(directory, sheet)
     if failures:

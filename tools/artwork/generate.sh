@@ -63,6 +63,11 @@ strip() {
 }
 
 R="$BUILD/render"
+# ARTWORK_ONLY=hidpi renders and composes only the high-density set (resources/artwork/hidpi),
+# ARTWORK_ONLY=1x only the catalogue itself; by default both.
+ONLY="${ARTWORK_ONLY:-all}"
+
+if [[ "$ONLY" != hidpi ]]; then
 echo "generate: rendering single parts"
 pov knob_body.pov        "$R/knob_body_640.png" 640 640 Declare=HalfW=1.063 Declare=HalfH=1.063 &
 pov knob_body.pov        "$R/knob_body_392.png" 392 392 Declare=HalfW=1.0 Declare=HalfH=1.0
@@ -88,5 +93,22 @@ echo "generate: compositing"
 "$PY" "$HERE/make_flat.py" "$BUILD" "$OUT"
 "$PY" "$HERE/make_sheet.py" "$BUILD" "$OUT"
 "$PY" "$HERE/make_icons.py" "$OUT" "$ROOT/resources/icons"
+fi
+
+# The high-density set: the parts the window actually draws, again at the density a 2x display
+# needs (see make_hidpi.py for each part's density and why). The lamp-ring frames are rendered
+# anew at 200 pixels from the same scene; everything else is composed from the renders above
+# or painted again at the higher size.
+if [[ "$ONLY" != 1x ]]; then
+  mkdir -p "$OUT/hidpi" "$R/lampring_200"
+  if [[ ! -s "$R/pilot_lamp_324.png" ]]; then
+    pov pilot_lamp.pov "$R/pilot_lamp_324.png" 324 324 Declare=HalfW=1.0 Declare=HalfH=1.0
+  fi
+  echo "generate: rendering the lamp-ring strip at 200 pixels a frame (128 frames)"
+  strip knob_lampring.pov "$R/lampring_200/f" 200
+  echo "generate: composing the high-density set"
+  "$PY" "$HERE/make_hidpi.py" "$BUILD" "$OUT/hidpi"
+fi
+
 "$PY" "$HERE/check_artwork.py" "$OUT" --contact-sheet "$BUILD/contact_sheet.png"
 echo "generate: done in $(( $(date +%s) - start )) s"

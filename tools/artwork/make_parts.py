@@ -108,10 +108,15 @@ def lever(build, out, src, dst):
 
 
 def pilot_lamp_image(build, size=81):
-    """The lit pilot lamp with its amber halo, as an RGBA array of size x size."""
+    """The lit pilot lamp with its amber halo, as an RGBA array of size x size. Sizes that
+    divide the 324-pixel render are box-filtered from it; others are resampled from 81."""
     a = al.load(os.path.join(build, "render", "pilot_lamp_324.png"))
-    a = al.downsample(a, 4)
-    if size != 81:
+    k = size / 81.0
+    if 324 % size == 0:
+        a = al.downsample(a, 324 // size)
+    else:
+        a = al.downsample(a, 4)
+    if a.shape[0] != size:
         a = np.asarray(Image.fromarray((a * 255).astype(np.uint8), "RGBA").resize((size, size), Image.LANCZOS),
                        np.float32) / 255.0
     h = a.shape[0]
@@ -127,7 +132,7 @@ def pilot_lamp_image(build, size=81):
     halo[..., 0], halo[..., 1], halo[..., 2] = 1.0, 0.55, 0.16
     halo[..., 3] = halo_a
     shadow = np.zeros_like(a)
-    shadow[..., 3] = al.drop_shadow(a[..., 3], offset=(1, 2), sigma=1.6, strength=0.6)
+    shadow[..., 3] = al.drop_shadow(a[..., 3], offset=(int(round(k)), int(round(2 * k))), sigma=1.6 * k, strength=0.6)
     return al.over(a, al.over(halo, shadow))
 
 

@@ -17,13 +17,19 @@
 //     --crop X,Y,W,H      render only this part of the window (window pixels), e.g. with
 //                         --scale 4 to inspect the alignment of a needle or a pointer
 //     --no-resizer        hide the resize corner
-//     --list-artwork      print the resource names with their decoded sizes and exit
+//     --catalogue-only    draw every part from its catalogue picture, never from a denser
+//                         version (the window as it was drawn before the dense set)
+//     --report-density    print, for every picture drawn, how much it was enlarged on the
+//                         device (1.00 = one source pixel per device pixel)
+//     --list-artwork      print the resource names with their sizes and exit
 
 #include "EditorArtwork.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <iomanip>
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -69,7 +75,8 @@ int main (int argc, char* argv[])
     {
         std::cout << "usage: tavo-editor-snapshot [--size WxH] [--scale F] [--input DB] [--output DB]\n"
                      "       [--oversampling 0..4] [--power on|off] [--in-level L[,R]] [--out-level L[,R]]\n"
-                     "       [--missing name,...|all] [--crop X,Y,W,H] [--no-resizer] [--list-artwork] -o out.png\n";
+                     "       [--missing name,...|all] [--crop X,Y,W,H] [--no-resizer] [--catalogue-only]\n"
+                     "       [--report-density] [--list-artwork] -o out.png\n";
         return 0;
     }
 
@@ -84,6 +91,14 @@ int main (int argc, char* argv[])
                                                 + (image.hasAlphaChannel() ? " ARGB" : " RGB")
                                           : juce::String ("missing"))
                       << "\n";
+        }
+        for (const auto& version : tavo::editorArtwork::denseVersions())
+        {
+            const auto image = tavo::editorArtwork::getDenseImage (version.resourceName);
+            std::cout << version.resourceName << ": "
+                      << (image.isValid() ? juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())
+                                          : juce::String ("missing"))
+                      << " (" << version.density << " x " << version.catalogueName << ")\n";
         }
         return 0;
     }
@@ -116,6 +131,12 @@ int main (int argc, char* argv[])
             if (! tavo::editorArtwork::setImage (name.trim(), {}))
                 return fail ("unknown resource name " + name);
     }
+
+    // Copies of the pictures are not the embedded ones, which alone have denser versions.
+    if (args.contains ("--catalogue-only"))
+        for (const auto& name : tavo::editorArtwork::resourceNames())
+            if (const auto image = tavo::editorArtwork::getImage (name); image.isValid())
+                tavo::editorArtwork::setImage (name, image.createCopy());
 
     bool ok = true;
     if (const auto v = valueOf ("--input"); v.isNotEmpty())
@@ -153,7 +174,19 @@ int main (int argc, char* argv[])
             return fail ("--crop lies outside the window");
     }
 
+    std::map<juce::String, float> enlargement;
+    if (args.contains ("--report-density"))
+        tavo::editorArtwork::setDrawObserver ([&enlargement] (const char* name, float, float upscale)
+                                              {
+                                                  auto& worst = enlargement[name];
+                                                  worst = std::max (worst, upscale);
+                                              });
+
     const auto image = editor.createComponentSnapshot (area, true, scale);
+    tavo::editorArtwork::setDrawObserver (nullptr);
+
+    for (const auto& [name, upscale] : enlargement)
+        std::cout << std::left << std::setw (36) << name << std::right << std::fixed << std::setprecision (2) << upscale << "\n";
 
     juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (outputPath));
     file.deleteFile();

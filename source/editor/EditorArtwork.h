@@ -4,16 +4,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Internal to the editor's source unit: the shared artwork slots and the drawing helpers that
-// the editor, its look-and-feel and its meters use. Declared here only so the tests and the
-// snapshot tool can reach them; nothing else in the plug-in should include this header.
+#include <functional>
+#include <vector>
+
+// The window's shared artwork and the drawing helpers its parts use. Declared here so the
+// tests and the snapshot tool can reach them; nothing else in the plug-in should include it.
 namespace tavo::editorArtwork
 {
 // Resource names of the embedded pictures, e.g. "cap_knob_png".
 const juce::StringArray& resourceNames();
 
-// Decodes every embedded picture into its shared slot, replacing what the slot held. A picture
-// that is missing from the binary or fails to decode leaves its slot null.
+// Puts every embedded picture into its shared slot, replacing what the slot held. A picture
+// that is missing from the binary or is not a PNG leaves its slot null. The pixels are
+// decoded once per process, when something first draws the picture.
 void loadAll();
 
 // The shared image of one slot (null if missing or unknown name).
@@ -22,6 +25,33 @@ juce::Image getImage (const juce::String& resourceName);
 // Replaces one shared slot; a null image makes every painter take its fallback, which is how
 // the tests simulate missing artwork. Returns false for an unknown name.
 bool setImage (const juce::String& resourceName, const juce::Image& image);
+// The denser versions embedded beside the catalogue pictures: which picture each stands for
+// and its density (pixels per catalogue pixel, each way). Smallest density first per picture.
+struct DenseVersion
+{
+    const char* catalogueName;
+    const char* resourceName;
+    float density;
+};
+const std::vector<DenseVersion>& denseVersions();
+
+// The embedded denser version of that name, decoded when its pixels are first read (null if
+// missing or unknown).
+juce::Image getDenseImage (const juce::String& resourceName);
+
+// Bytes of pixels decoded so far for the shared pictures (catalogue and denser versions).
+size_t decodedPictureBytes();
+// Forgets every decoded picture, so the next drawing decodes again: for measuring what a
+// fresh process decodes. Images still held elsewhere keep their pixels.
+void discardDecodedPictures();
+
+// Called for every catalogue picture drawn: its resource name, the density it was drawn from
+// (1 = the catalogue picture) and how much that picture is enlarged on the device (1 = one
+// source pixel per device pixel). For the tests and the snapshot tool's report; message
+// thread only, pass nullptr to stop.
+using DrawObserver = std::function<void (const char* resourceName, float density, float upscale)>;
+void setDrawObserver (DrawObserver observer);
+
 // Counts every change of the shared slots (loadAll and setImage), so pictures drawn from the
 // artwork can tell when they are out of date.
 juce::uint32 generation() noexcept;
