@@ -108,17 +108,24 @@ TEST_F (EditorDensity, NoDrawnPartIsEnlargedOnA2xDisplay)
         const auto worst = enlargementPerPart (editor, c.scale);
         ASSERT_FALSE (worst.empty());
 
-        auto top = *worst.begin();
-        for (const auto& entry : worst)
+        juce::String topName;
+        float top = 0.0f;
+        for (const auto& [name, upscale] : worst)
         {
-            if (entry.second > top.second)
-                top = entry;
+            if (upscale > top)
+            {
+                top = upscale;
+                topName = name;
+            }
             if (c.limit > 0.0f)
-                EXPECT_LE (entry.second, c.limit) << entry.first << " at " << c.width << " x " << c.height << ", scale " << c.scale;
+            {
+                EXPECT_LE (upscale, c.limit) << name << " at " << c.width << " x " << c.height << ", scale " << c.scale;
+            }
         }
 
-        std::cout << "  " << c.width << "x" << c.height << "  " << c.scale << "      " << std::left << std::setw (36)
-                  << top.first << std::right << std::fixed << std::setprecision (2) << top.second << "\n";
+        std::cout << "  " << c.width << "x" << c.height << "  " << std::fixed << std::setprecision (0) << c.scale << "      "
+                  << std::left << std::setw (36)
+                  << topName << std::right << std::fixed << std::setprecision (2) << top << "\n";
     }
 }
 

@@ -29,7 +29,9 @@ TEST_F (EditorOnScreen, DrawsFromTheDensityOfItsDisplay)
               << "\n";
 
     if (const auto* expected = std::getenv ("TAVO_EXPECT_DISPLAY_SCALE"); expected != nullptr && *expected != 0)
+    {
         EXPECT_DOUBLE_EQ (display->scale, std::atof (expected));
+    }
 
     std::map<juce::String, float> densities;
     tavo::editorArtwork::setDrawObserver ([&densities] (const char* name, float density, float)

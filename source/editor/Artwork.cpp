@@ -85,18 +85,27 @@ public:
         if (pixelWidth == 0 || pixelHeight == 0 || pixelWidth > 65536 || pixelHeight > 65536)
             return {};
 
-        // As JUCE's PNG reader decides: an alpha channel in the colour type, or a tRNS chunk
-        // (which comes before the image data).
+        // Walk the chunks to the end: a truncated picture is refused here, as the PNG reader
+        // does not survive every truncation. Alpha as JUCE's PNG reader decides: an alpha
+        // channel in the colour type, or a tRNS chunk.
         bool hasAlpha = (colourType & 4) != 0;
-        for (int at = 8; ! hasAlpha && at + 8 <= pngSize;)
+        bool complete = false;
+        for (juce::int64 at = 8; at + 12 <= pngSize;)
         {
-            const auto length = be32 (at);
-            if (std::memcmp (bytes + at + 4, "tRNS", 4) == 0)
+            const auto length = be32 ((int) at);
+            const auto* type = bytes + at + 4;
+            if (std::memcmp (type, "tRNS", 4) == 0)
                 hasAlpha = true;
-            if (std::memcmp (bytes + at + 4, "IDAT", 4) == 0 || length > (juce::uint32) pngSize)
+            at += 12 + (juce::int64) length;
+            if (std::memcmp (type, "IEND", 4) == 0)
+            {
+                complete = at <= pngSize;
                 break;
-            at += 12 + (int) length;
+            }
         }
+
+        if (! complete)
+            return {};
 
         return juce::Image (new EmbeddedPng (pngData, pngSize, hasAlpha ? juce::Image::ARGB : juce::Image::RGB,
                                              (int) pixelWidth, (int) pixelHeight));
