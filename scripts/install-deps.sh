@@ -53,8 +53,9 @@ if ((with_tests)); then
     libmpfr-dev
     # headless window tests and a font for the printed legends
     xvfb xauth fonts-dejavu-core python3
-    # the window on a virtual display at 2x, told its scale as desktops tell it (XSETTINGS)
-    xsettingsd
+    # the window on a virtual display at 2x, told its scale as desktops tell it (XSETTINGS,
+    # and the work area a window manager sets on the root window)
+    xsettingsd x11-utils
     # measurement sheet (scripts/measurements.sh): analysis and plots
     python3-numpy python3-matplotlib
     # tavo-render's tests decode the same files with sox and libsndfile and compare the samples

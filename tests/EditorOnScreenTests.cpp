@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Tavo Audio
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window in a real window on the display the tests run on: the scale JUCE takes from the
-// display reaches the paint, and the parts are drawn from the density it asks for.
-// tests/editor-display/run.sh runs this on virtual displays at 1x and 2x, told their scale
-// the ways Linux desktops tell it; TAVO_EXPECT_DISPLAY_SCALE then says what to expect.
+// display, or the host's scale factor, reaches the paint, and the parts are drawn from the
+// density it asks for. tests/editor-display/run.sh runs this on virtual displays at 1x and
+// 2x, told their scale the ways Linux desktops tell it; TAVO_EXPECT_DISPLAY_SCALE then says
+// what to expect.
 
 #include "EditorTestSupport.h"
 #include "JuceCompat.h"
@@ -21,18 +22,33 @@ class EditorOnScreen : public EditorTest
 };
 
 #if JUCE_LINUX
-TEST_F (EditorOnScreen, DrawsFromTheDensityOfItsDisplay)
+// JUCE (7 and 8) takes a display's scale on Linux only in a standalone application; in a
+// plug-in it reports 1 and leaves the scale to the host (the VST3 content scale, the LV2
+// scale factor), which reaches the editor as its scale factor. The test stands in for the
+// Standalone while it looks at the display, so it sees what the app sees.
+struct AsStandaloneApp
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    ASSERT_NE (display, nullptr);
-    std::cout << "  display: scale " << display->scale << ", " << display->dpi << " dpi, " << display->totalArea.toString()
-              << "\n";
-
-    if (const auto* expected = std::getenv ("TAVO_EXPECT_DISPLAY_SCALE"); expected != nullptr && *expected != 0)
+    AsStandaloneApp() : previous (juce::JUCEApplicationBase::createInstance)
     {
-        EXPECT_DOUBLE_EQ (display->scale, std::atof (expected));
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        refresh();
     }
 
+    ~AsStandaloneApp()
+    {
+        juce::JUCEApplicationBase::createInstance = previous;
+        refresh();
+    }
+
+    static void refresh() { const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).refresh(); }
+
+    juce::JUCEApplicationBase::CreateInstanceFunction previous;
+};
+
+// Puts the editor on screen, lets the peer paint it and returns the densest picture each part
+// was drawn from.
+std::map<juce::String, float> densitiesOnScreen (Editor& editor, double& paintedScale)
+{
     std::map<juce::String, float> densities;
     tavo::editorArtwork::setDrawObserver ([&densities] (const char* name, float density, float)
                                           {
@@ -40,8 +56,6 @@ TEST_F (EditorOnScreen, DrawsFromTheDensityOfItsDisplay)
                                               d = std::max (d, density);
                                           });
 
-    TavoSchematicPluginAudioProcessor processor;
-    Editor editor (processor);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
 
@@ -54,20 +68,60 @@ TEST_F (EditorOnScreen, DrawsFromTheDensityOfItsDisplay)
     }
     tavo::editorArtwork::setDrawObserver (nullptr);
 
-    ASSERT_NE (editor.getPeer(), nullptr);
-    const auto peerScale = editor.getPeer()->getPlatformScaleFactor();
-    std::cout << "  window painted at scale " << peerScale << "\n";
-    EXPECT_DOUBLE_EQ (peerScale, display->scale);
-    ASSERT_EQ (densities.count ("realistic_vu_meter_png"), 1u) << "the window was never painted";
+    paintedScale = editor.getPeer() != nullptr ? editor.getPeer()->getPlatformScaleFactor() * (double) editor.getTransform().mat00 : 0.0;
+    editor.removeFromDesktop();
+    return densities;
+}
 
-    // At the opening size the meter face covers 175 x 96 window pixels, the trim knobs 66:
-    // the catalogue pictures are dense enough at 1x, not at 2x.
-    const bool dense = peerScale >= 1.5;
+// At the opening size the meter face covers 175 x 96 window pixels, the trim knobs 66: the
+// catalogue pictures are dense enough at 1x, not at 2x; the panel needs its 2x picture even
+// at 1x.
+void expectDensitiesFor (double scale, std::map<juce::String, float>& densities)
+{
+    ASSERT_EQ (densities.count ("realistic_vu_meter_png"), 1u) << "the window was never painted";
+    const bool dense = scale >= 1.5;
     EXPECT_FLOAT_EQ (densities["realistic_vu_meter_png"], dense ? 2.0f : 1.0f);
     EXPECT_FLOAT_EQ (densities["realistic_bottom_panel_png"], dense ? 4.0f : 2.0f);
     EXPECT_FLOAT_EQ (densities["lamp_ring_filmstrip_png"], dense ? 1.5625f : 1.0f);
+}
 
-    editor.removeFromDesktop();
+TEST_F (EditorOnScreen, TheStandaloneDrawsFromTheDensityOfItsDisplay)
+{
+    const AsStandaloneApp standalone;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    std::cout << "  display: scale " << display->scale << ", " << display->dpi << " dpi, " << display->totalArea.toString()
+              << "\n";
+
+    if (const auto* expected = std::getenv ("TAVO_EXPECT_DISPLAY_SCALE"); expected != nullptr && *expected != 0)
+    {
+        EXPECT_DOUBLE_EQ (display->scale, std::atof (expected));
+    }
+
+    TavoSchematicPluginAudioProcessor processor;
+    Editor editor (processor);
+    double painted = 0.0;
+    auto densities = densitiesOnScreen (editor, painted);
+    std::cout << "  window painted at scale " << painted << "\n";
+    EXPECT_DOUBLE_EQ (painted, display->scale);
+    expectDensitiesFor (painted, densities);
+}
+
+// What a host's scale does: JUCE's VST3 wrapper hands the host's content scale to the editor
+// as its scale factor, and so does the LV2 window with the host's scale factor.
+TEST_F (EditorOnScreen, AHostsScaleFactorPicksTheDensity)
+{
+    for (const auto hostScale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (hostScale);
+        TavoSchematicPluginAudioProcessor processor;
+        Editor editor (processor);
+        editor.setScaleFactor (hostScale);
+        double painted = 0.0;
+        auto densities = densitiesOnScreen (editor, painted);
+        expectDensitiesFor (painted, densities);
+        EXPECT_DOUBLE_EQ (painted, (double) hostScale * juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale);
+    }
 }
 #endif
 } // namespace
