@@ -352,10 +352,13 @@ void checkWav (juce::InputStream& stream, const uint8* head, int64 fileSize, Inp
             c.error = damaged ("the extensible 'fmt ' chunk is too short");
             return;
         }
-        // The sub-format GUID: PCM (1), float (3), A-law (6) or mu-law (7), then the standard tail.
-        static const uint8 tail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        // The sub-format GUID: PCM (1), float (3), A-law (6) or mu-law (7), then the standard
+        // 0000-0010-8000-00aa00389b71. Its first three fields are numbers in the file's byte
+        // order (big-endian in RIFX); the last eight are bytes.
+        static const uint8 tail[8] = { 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
         const uint32 sub = u32 (fmt + 24);
-        if ((sub != 1 && sub != 3 && sub != 6 && sub != 7) || std::memcmp (fmt + 28, tail, sizeof (tail)) != 0)
+        if ((sub != 1 && sub != 3 && sub != 6 && sub != 7) || u16 (fmt + 28) != 0x0000 || u16 (fmt + 30) != 0x0010
+            || std::memcmp (fmt + 32, tail, sizeof (tail)) != 0)
         {
             juce::String guid;
             for (int i = 24; i < 40; ++i)

@@ -335,6 +335,16 @@ Bytes rifxFmt (uint32_t tag, uint32_t channels, uint32_t bits)
     return aiffChunk ("fmt ", f);
 }
 
+// The extensible layout in RIFX: every number big-endian, the GUID's first three fields too.
+Bytes rifxExtensibleFmt (uint32_t channels, uint32_t bits, uint32_t sub)
+{
+    const uint32_t align = channels * bits / 8;
+    Bytes f;
+    f.be16 (0xfffe).be16 (channels).be32 (48000).be32 (48000 * align).be16 (align).be16 (bits);
+    f.be16 (22).be16 (bits).be32 (channels == 1 ? 4 : 3).be32 (sub).raw ({ 0, 0, 0, 0x10, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 });
+    return aiffChunk ("fmt ", f);
+}
+
 Bytes extensibleFmt (uint32_t channels, uint32_t containerBits, uint32_t validBits, uint32_t sub)
 {
     const uint32_t align = channels * containerBits / 8;
@@ -383,6 +393,9 @@ TEST_F (InputFileTest, OtherProgramsFormatsDecodeToExactlyWhatSoxDecodes)
         { "rifx-16.wav", rifx ({ rifxFmt (1, 2, 16), aiffChunk ("data", intSamples (500, 2, 16, 2, true)) }), Reference::sox, nullptr, 16 },
         { "rifx-24.wav", rifx ({ rifxFmt (1, 1, 24), aiffChunk ("data", intSamples (500, 1, 24, 3, true)) }), Reference::sox, nullptr, 24 },
         { "rifx-8.wav", rifx ({ rifxFmt (1, 1, 8), aiffChunk ("data", allCodes (1)) }), Reference::sox, nullptr, 8 },
+        // (sox 14.4 reads no extensible RIFX)
+        { "rifx-extensible-32.wav", rifx ({ rifxExtensibleFmt (2, 32, 1), aiffChunk ("data", intSamples (500, 2, 32, 4, true)) }), Reference::libsndfileInt, nullptr, 32 },
+        { "rifx-extensible-16-mono.wav", rifx ({ rifxExtensibleFmt (1, 16, 1), aiffChunk ("data", intSamples (500, 1, 16, 2, true)) }), Reference::libsndfileInt, nullptr, 16 },
         { "float64.wav", riff ({ fmtChunk (3, 2, 48000, 64), chunk ("data", doubles (1000, false)) }), Reference::libsndfile, nullptr, 32 },
         { "fl64.aifc", form ("AIFC", { comm (1, 1000, 64, rate48000(), "fl64"), ssnd (doubles (1000, true)) }), Reference::libsndfile, nullptr, 32 },
     };
