@@ -40,6 +40,8 @@ PACKAGES=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
   libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev lv2-dev
+  # libFLAC: tavo-render reads and writes FLAC through it
+  libflac-dev
   # JACK for the Standalone (headers only: libjack is loaded at run time); dpkg-dev for the
   # Debian package's library dependencies (cpack)
   libjack-jackd2-dev dpkg-dev
@@ -60,6 +62,8 @@ if ((with_tests)); then
     python3-numpy python3-matplotlib
     # tavo-render's tests decode the same files with sox and libsndfile and compare the samples
     sox libsndfile1 sndfile-programs
+    # and FLAC files with the reference decoder (flac -d, flac -t)
+    flac
     # the tests of the installed package (tests/package: lintian, desktop and AppStream
     # validators, man, a JACK server on the dummy back end driven from Python)
     lintian desktop-file-utils appstream man-db jackd2 python3-jack-client)
@@ -87,14 +91,14 @@ if ((with_arm64)); then
   PACKAGES+=(g++-aarch64-linux-gnu qemu-user clang googletest
     libasound2-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64
     libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
-    libxcomposite-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64)
+    libxcomposite-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64)
 fi
 
 # 64-bit Windows (scripts/build-windows.sh, scripts/test-windows.sh): Debian's MinGW-w64 cross
 # compiler with its zlib, Wine to run what it builds (under Xvfb), NSIS for the installer,
-# GoogleTest's source for the test programs. libpng and libjpeg for Windows are not packaged:
-# the build fetches Debian's source packages (apt-get source, which dpkg-dev unpacks) and
-# cross-builds them, so the archive's source entries are enabled below.
+# GoogleTest's source for the test programs. libpng, libjpeg and libFLAC for Windows are not
+# packaged: the build fetches Debian's source packages (apt-get source, which dpkg-dev unpacks)
+# and cross-builds them, so the archive's source entries are enabled below.
 TAVO_WINDOWS_SOURCES=/etc/apt/sources.list.d/tavo-debian-sources.sources
 if ((with_windows)); then
   PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -5,7 +5,9 @@
 // JUCE's reader over the checked view, reading every sample in blocks; and again as a stream
 // on standard input is read (forward only, no length). It must never crash,
 // hang, leak or allocate more than the input could need; a file that passes the check must
-// open in JUCE with exactly the checked format and read completely.
+// open in JUCE with exactly the checked format and read completely. A FLAC file that passes
+// the check is decoded by libFLAC, which may still find a damaged frame: then the read fails
+// with a one-line reason, and reading stops there.
 
 #include "InputFile.h"
 
@@ -22,6 +24,8 @@ namespace
     std::fprintf (stderr, "render input fuzzer: %s\n", what);
     std::abort();
 }
+
+bool isOneLine (const juce::String& message) { return message.isNotEmpty() && ! message.containsAnyOf ("\r\n"); }
 
 // The same bytes as standard input presents them: no length, no going back.
 class ForwardOnlyStream : public juce::InputStream
@@ -76,9 +80,19 @@ void readStream (const uint8_t* data, size_t size)
     {
         const int n = (int) std::min<juce::int64> (block, check.numFrames - position);
         if (! reader->read (buffer.getArrayOfWritePointers(), check.numChannels, position, n))
+        {
+            if (check.container == Container::flac && isOneLine (reader.error()))
+                return;
             fail ("reading a checked stream failed");
+        }
     }
-    if (reader.framesDelivered() * check.bytesPerFrame > (juce::int64) size)
+    if (check.container == Container::flac)
+    {
+        if (const auto error = reader.finish(); error.isNotEmpty() && ! isOneLine (error))
+            fail ("a FLAC stream's end checked with a message that is not one line");
+    }
+    // (FLAC compresses: a frame of a few bytes may hold thousands of samples.)
+    else if (reader.framesDelivered() * check.bytesPerFrame > (juce::int64) size)
         fail ("a stream delivered more samples than its bytes hold");
 }
 } // namespace
@@ -106,9 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    if (check.bext.getSize() > size || check.ixml.getSize() > size)
+    if (check.bext.getSize() > size || check.ixml.getSize() > size || check.vorbisComment.getSize() > size)
         fail ("carried more metadata than the file holds");
-    if (check.dataOffset + check.numFrames * check.bytesPerFrame > (juce::int64) size)
+    const bool flac = check.container == Container::flac;
+    if (! flac && check.dataOffset + check.numFrames * check.bytesPerFrame > (juce::int64) size)
         fail ("checked samples beyond the end of the file");
 
     CheckedReader reader (std::make_unique<juce::MemoryInputStream> (data, size, false), check);
@@ -117,13 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     constexpr int block = 1024;
     juce::AudioBuffer<float> buffer (check.numChannels, block);
-    for (juce::int64 position = 0; position < check.numFrames; position += block)
+    for (juce::int64 position = 0; position < check.numFrames && ! (flac && reader.hitShortRead()); position += block)
     {
         const int n = (int) std::min<juce::int64> (block, check.numFrames - position);
         if (! reader->read (buffer.getArrayOfWritePointers(), check.numChannels, position, n))
+        {
+            if (flac && isOneLine (reader.error()))
+                return 0;
             fail ("reading checked samples failed");
+        }
     }
-    if (reader.hitShortRead())
+    if (flac)
+    {
+        if (const auto error = reader.finish(); error.isNotEmpty() && ! isOneLine (error))
+            fail ("a FLAC file's end checked with a message that is not one line");
+    }
+    else if (reader.hitShortRead())
         fail ("short read inside the checked samples");
     return 0;
 }

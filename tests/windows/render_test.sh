@@ -68,6 +68,21 @@ for settings in "${SETTINGS[@]}"; do
 done
 echo "renders compared: $compared (${#inputs[@]} inputs x ${#SETTINGS[@]} settings)"
 
+# ---- FLAC outputs: each valid FLAC fixture rendered to FLAC on both systems. The samples
+# must be equal; the bytes are compared and counted (libFLAC's encoder could pick other
+# predictor coefficients in another build of it without changing a sample).
+flac_same=0 flac_count=0
+for input in fixtures/valid/*.flac; do
+    rm -f out/linux.flac out/windows.flac
+    "$LINUX" "$input" out/linux.flac --quiet 2> /dev/null || { fail "Linux: $input to FLAC"; continue; }
+    win "$input" out/windows.flac --quiet 2> /dev/null || { fail "Windows: $input to FLAC"; continue; }
+    flac -t -s out/windows.flac || fail "$input: the Windows FLAC does not pass flac -t"
+    cmp -s <(flac -d -s -c out/linux.flac) <(flac -d -s -c out/windows.flac) || fail "$input: the FLAC renders' samples differ"
+    cmp -s out/linux.flac out/windows.flac && flac_same=$((flac_same + 1))
+    flac_count=$((flac_count + 1))
+done
+echo "FLAC outputs: $flac_count with equal samples, $flac_same of them byte for byte"
+
 # ---- Hostile files: the same refusal on both systems.
 hostile=0
 while IFS=$'\t' read -r name expected; do

@@ -85,7 +85,7 @@ juce::String peakText (const std::vector<ChannelLevels>& levels)
 
 bool hasAudioExtension (const juce::File& file)
 {
-    return file.hasFileExtension ("wav;bwf;aif;aiff;aifc");
+    return file.hasFileExtension ("wav;bwf;aif;aiff;aifc;flac");
 }
 
 //==============================================================================
@@ -122,7 +122,7 @@ BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* ca
     }
 
     if (plan.items.empty())
-        return usage ("no audio files (" + juce::String ("wav, bwf, aif, aiff, aifc") + ") in the inputs given");
+        return usage ("no audio files (" + juce::String ("wav, bwf, aif, aiff, aifc, flac") + ") in the inputs given");
 
     // Two inputs, one output name: refused before anything is written. Compared without case,
     // since the output folder may be on a file system that does not tell case apart.
@@ -143,6 +143,14 @@ BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* ca
             return usage ("the output " + quoted (item.output) + " would overwrite its input: choose another folder");
     }
 
+    // Each output keeps its input's format, and FLAC holds no float: said once, before anything
+    // renders, rather than as a failure of every FLAC file in the table.
+    if (commandLine.options.floatOutput || commandLine.options.bits == 32)
+        for (const auto& item : plan.items)
+            if (item.output.hasFileExtension ("flac"))
+                return usage (juce::String (commandLine.options.floatOutput ? "--float" : "--bits 32") + ": '" + item.displayName
+                              + "' would be written as FLAC, which holds integer samples only (8, 16 or 24 bits)");
+
     if (! dir.isDirectory() && ! dir.createDirectory())
         return usage ("cannot create the output folder " + quoted (dir));
 
@@ -154,7 +162,7 @@ BatchPlan planBatch (const CommandLine& commandLine, const std::atomic<bool>* ca
         if (auto stream = item.input.createInputStream())
         {
             const auto check = checkInput (*stream);
-            if (check.ok())
+            if (check.ok() && ! check.lengthUnknown)
             {
                 item.weight = check.numFrames;
                 item.seconds = (double) check.numFrames / check.sampleRate;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InputFile.h"
 
+#include "FlacFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -55,7 +57,7 @@ bool readAt (juce::InputStream& stream, int64 position, void* dest, int numBytes
     return stream.setPosition (position) && stream.read (dest, numBytes) == numBytes;
 }
 
-const juce::String unsupportedFile = "not a supported audio file (WAV, AIFF), or it is damaged";
+const juce::String unsupportedFile = "not a supported audio file (WAV, AIFF, FLAC), or it is damaged";
 
 juce::String channelsError (int numChannels)
 {
@@ -352,10 +354,13 @@ void checkWav (juce::InputStream& stream, const uint8* head, int64 fileSize, Inp
             c.error = damaged ("the extensible 'fmt ' chunk is too short");
             return;
         }
-        // The sub-format GUID: PCM (1), float (3), A-law (6) or mu-law (7), then the standard tail.
-        static const uint8 tail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        // The sub-format GUID: PCM (1), float (3), A-law (6) or mu-law (7), then the standard
+        // 0000-0010-8000-00aa00389b71. Its first three fields are numbers in the file's byte
+        // order (big-endian in RIFX); the last eight are bytes.
+        static const uint8 tail[8] = { 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
         const uint32 sub = u32 (fmt + 24);
-        if ((sub != 1 && sub != 3 && sub != 6 && sub != 7) || std::memcmp (fmt + 28, tail, sizeof (tail)) != 0)
+        if ((sub != 1 && sub != 3 && sub != 6 && sub != 7) || u16 (fmt + 28) != 0x0000 || u16 (fmt + 30) != 0x0010
+            || std::memcmp (fmt + 32, tail, sizeof (tail)) != 0)
         {
             juce::String guid;
             for (int i = 24; i < 40; ++i)
@@ -755,6 +760,19 @@ InputCheck checkInput (juce::InputStream& stream)
         c.error = "BW64 files are not supported";
     else if (isId (head, "FORM") && (isId (head + 8, "AIFF") || isId (head + 8, "AIFC")))
         checkAiff (stream, head, fileSize, c);
+    else if (isId (head, "OggS"))
+        c.error = "Ogg files (Ogg FLAC, Vorbis, Opus) are not supported: convert to FLAC or WAV first (flac -d, sox)";
+    else if (isId (head, "fLaC"))
+        checkFlac (stream, head, 0, fileSize, c);
+    else if (head[0] == 'I' && head[1] == 'D' && head[2] == '3' && head[3] < 0xff && head[4] < 0xff
+             && ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0)
+    {
+        // An ID3v2 tag that some taggers put before a FLAC stream: its size is four 7-bit
+        // bytes, plus a footer when the flags say so. Whatever follows must be "fLaC".
+        const int64 tagSize = 10 + (((int64) head[6] << 21) | ((int64) head[7] << 14) | ((int64) head[8] << 7) | head[9])
+                              + ((head[5] & 0x10) != 0 ? 10 : 0);
+        checkFlac (stream, head, tagSize, fileSize, c);
+    }
     else
         c.error = unsupportedFile;
 
@@ -762,6 +780,7 @@ InputCheck checkInput (juce::InputStream& stream)
     {
         c.bext.reset();
         c.ixml.reset();
+        c.vorbisComment.reset();
     }
     return c;
 }
@@ -1013,6 +1032,17 @@ CheckedReader::CheckedReader (std::unique_ptr<juce::InputStream> stream, const I
     if (! check.ok() || stream == nullptr)
         return;
 
+    if (check.container == Container::flac)
+    {
+        auto owned = std::make_unique<FlacReader> (std::move (stream), check);
+        if (owned->error().isEmpty())
+        {
+            flac = owned.get();
+            reader = std::move (owned);
+        }
+        return;
+    }
+
     auto owned = std::make_unique<View> (std::move (stream), canonicalHeader (check), check);
     auto* raw = owned.get();
 
@@ -1040,9 +1070,23 @@ CheckedReader::CheckedReader (std::unique_ptr<juce::InputStream> stream, const I
 
 CheckedReader::~CheckedReader() = default;
 
-bool CheckedReader::hitShortRead() const { return view != nullptr && view->shortRead; }
+bool CheckedReader::hitShortRead() const
+{
+    if (flac != nullptr)
+        return flac->ended();
+    return view != nullptr && view->shortRead;
+}
 
-juce::int64 CheckedReader::framesDelivered() const { return view != nullptr ? view->framesDelivered() : 0; }
+juce::int64 CheckedReader::framesDelivered() const
+{
+    if (flac != nullptr)
+        return flac->framesDelivered();
+    return view != nullptr ? view->framesDelivered() : 0;
+}
+
+juce::String CheckedReader::error() const { return flac != nullptr ? flac->error() : juce::String(); }
+
+juce::String CheckedReader::finish() { return flac != nullptr ? flac->finish() : juce::String(); }
 
 bool CheckedReader::lostPrecision() const { return view != nullptr && view->lostPrecision; }
 

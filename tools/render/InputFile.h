@@ -29,7 +29,8 @@ enum class Container
     rf64, // RF64/WAVE (64-bit sizes in a ds64 chunk)
     aiff, // FORM/AIFF
     aifc, // FORM/AIFC
-    rifx  // RIFX/WAVE (big-endian WAV)
+    rifx, // RIFX/WAVE (big-endian WAV)
+    flac  // fLaC, decoded by libFLAC (FlacFile.h)
 };
 
 // How the file's samples become what JUCE's reader is shown. Formats JUCE reads as they are
@@ -99,7 +100,14 @@ struct InputCheck
                || decoding != Decoding::asIs;
     }
 
+    // FLAC: the STREAMINFO block as checked, and whether it gives no length (a stream
+    // written to a pipe): then numFrames is the most it may hold and the end is found by
+    // decoding, as for a stream.
+    juce::uint8 flacStreamInfo[34] {};
+    bool lengthUnknown = false;
+
     juce::MemoryBlock bext, ixml; // raw chunk contents, carried into a WAV output unchanged
+    juce::MemoryBlock vorbisComment; // FLAC: the Vorbis comment block's contents, carried into a FLAC output
     juce::StringArray notes;      // things not carried, for the user (one line each)
 };
 
@@ -152,9 +160,18 @@ public:
     // True once a 64-bit float sample did not fit 32-bit float exactly.
     bool lostPrecision() const;
 
+    // FLAC: why decoding stopped (a damaged frame, a truncated stream), one line; empty while
+    // all is well, and always for WAV and AIFF, whose samples need no decoding to be checked.
+    juce::String error() const;
+
+    // Called once every sample has been read: FLAC decodes to the end of the stream and
+    // checks the MD5 signature. The error, or empty.
+    juce::String finish();
+
 private:
     class View;
     View* view = nullptr; // owned by the reader
+    class FlacReader* flac = nullptr; // owned by the reader
     std::unique_ptr<juce::AudioFormatReader> reader;
 };
 

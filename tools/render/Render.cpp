@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Render.h"
 
+#include "FlacFile.h"
 #include "JuceCompat.h"
 #include "PluginProcessor.h"
 
@@ -111,11 +112,13 @@ juce::String formatNames (juce::AudioFormatManager& formats)
     return names.joinIntoString (", ");
 }
 
+// FLAC is ours (FlacFile.h), not one of JUCE's formats: listed after them.
 juce::String fileExtensions (juce::AudioFormatManager& formats)
 {
     juce::StringArray extensions;
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         extensions.addArray (formats.getKnownFormat (i)->getFileExtensions());
+    extensions.add (".flac");
     return extensions.joinIntoString (", ");
 }
 
@@ -732,12 +735,16 @@ juce::String helpText()
          << "sample format, and lines up with it sample for sample: the oversampling latency is removed.\n"
          << "Files: " << formatNames (formats) << " (" << fileExtensions (formats) << ", .aifc; also RF64).\n"
          << "Read: integer samples of 8 to 32 bits (20-bit ...), 32 and 64-bit float, mu-law and A-law;\n"
-         << "big-endian WAV (RIFX). 64-bit float is rendered in 32-bit float, mu-law and A-law\n"
-         << "written as 16-bit.\n"
+         << "big-endian WAV (RIFX); FLAC of 8 to 32 bits. 64-bit float is rendered in 32-bit float,\n"
+         << "mu-law and A-law written as 16-bit.\n"
+         << "FLAC: an OUTPUT named .flac is written as FLAC at the input's depth (8, 16 or 24 bits;\n"
+         << "float and 32-bit input as 24-bit; --float is refused, FLAC holds integers). A damaged FLAC\n"
+         << "input (a frame failing its CRC, a truncated stream, samples not matching the MD5\n"
+         << "signature) is refused, never rendered with a gap.\n"
          << "\n"
-         << "Pipelines: INPUT - reads a WAV or AIFF stream from standard input, OUTPUT - writes a WAV\n"
-         << "stream to standard output (notes and the summary then go to stderr), e.g.\n"
-         << "  sox in.flac -t wav - | tavo-render - - --oversampling 4x | sox -t wav - out.flac\n"
+         << "Pipelines: INPUT - reads a WAV, AIFF or FLAC stream from standard input, OUTPUT - writes a\n"
+         << "WAV stream to standard output (notes and the summary then go to stderr), e.g.\n"
+         << "  sox in.mp3 -t wav - | tavo-render - - --oversampling 4x | sox -t wav - out.ogg\n"
          << "\n"
          << "Batch: IN are files and folders (a folder means the audio files in it); each output is\n"
          << "written to DIR under its input's name, several files at once. An existing output is kept\n"
@@ -745,9 +752,11 @@ juce::String helpText()
          << "anything is rendered. A table at the end gives each file's duration, peaks and result.\n"
          << "\n"
          << "Metadata: a WAV output carries the input's bext chunk (broadcast wave: time reference,\n"
-         << "description, originator, UMID, loudness, coding history) and its iXML chunk byte for byte.\n"
-         << "Not carried: every other chunk (LIST/INFO, cue, smpl, inst, axml, ID3, ...), and nothing\n"
-         << "into an AIFF output; they are skipped unread, and the run says which were left out.\n"
+         << "description, originator, UMID, loudness, coding history) and its iXML chunk byte for byte;\n"
+         << "a FLAC output carries a FLAC input's Vorbis comments (title, artist, ...).\n"
+         << "Not carried: every other chunk (LIST/INFO, cue, smpl, inst, axml, ID3, ...) or FLAC block\n"
+         << "(picture, cue sheet), and nothing into an AIFF output; they are skipped unread, and the\n"
+         << "run says which were left out.\n"
          << "\n"
          << "Options (defaults are the plug-in's):\n"
          << "  --input DB           input trim, " << range ("input") << " dB (default " << defaultText ("input") << ")\n"
@@ -760,7 +769,7 @@ juce::String helpText()
          << "                       (default: none)\n"
          << "  --block N            processing block size, 1.." << maximumBlockSize << " samples (default "
          << defaultBlockSize << ")\n"
-         << "  --float              write 32-bit float WAV, the same as --bits 32\n"
+         << "  --float              write 32-bit float WAV, the same as --bits 32 (not for FLAC)\n"
          << "  --bits 8|16|24|32    sample format of the output; 32 is float (default: the input's;\n"
          << "                       32-bit integer input becomes float, AIFF keeps at most 24)\n"
          << "  -o, --output-dir DIR batch: write the outputs here (created when missing)\n"
@@ -814,22 +823,30 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     if (toStdout && ::isatty (STDOUT_FILENO) != 0)
         return failure (result, exitUsage, "standard output is a terminal: send it into a file or a pipe (tavo-render IN - > OUT.wav)");
     if (fromStdin && ::isatty (STDIN_FILENO) != 0)
-        return failure (result, exitUsage, "standard input is a terminal: pipe a WAV or AIFF stream into it (... | tavo-render - OUT)");
+        return failure (result, exitUsage, "standard input is a terminal: pipe a WAV, AIFF or FLAC stream into it (... | tavo-render - OUT)");
 
     // JUCE's AIFF format does not list ".aifc"; its writer's plain AIFF is what such a name gets.
-    // Standard output always gets a WAV stream.
-    auto* outputFormat = formats.findFormatForFileExtension (toStdout ? juce::String (".wav")
-                                                             : output.hasFileExtension ("aifc") ? juce::String (".aiff")
-                                                                                                : output.getFileExtension());
-    if (outputFormat == nullptr)
+    // Standard output always gets a WAV stream. FLAC is written by our own writer.
+    const bool flacOutput = ! toStdout && output.hasFileExtension ("flac");
+    auto* outputFormat = flacOutput ? nullptr
+                                    : formats.findFormatForFileExtension (toStdout ? juce::String (".wav")
+                                                                          : output.hasFileExtension ("aifc") ? juce::String (".aiff")
+                                                                                                             : output.getFileExtension());
+    if (outputFormat == nullptr && ! flacOutput)
         return failure (result, exitUsage,
                         (output.getFileExtension().isEmpty() ? "cannot tell the output file type without an extension"
                                                              : "cannot write '" + output.getFileExtension() + "' files")
                             + " (" + quoted (output) + "): use one of " + fileExtensions (formats));
+    const juce::String outputFormatName = flacOutput ? juce::String ("FLAC file") : outputFormat->getFormatName();
+    const auto possibleBits = flacOutput ? FlacWriter::possibleBitDepths() : outputFormat->getPossibleBitDepths();
 
     const int askedBits = options.floatOutput ? 32 : options.bits;
-    if (askedBits != 0 && ! outputFormat->getPossibleBitDepths().contains (askedBits))
-        return failure (result, exitUsage, outputFormat->getFormatName() + "s cannot hold " + juce::String (askedBits)
+    if (askedBits == 32 && flacOutput)
+        return failure (result, exitUsage, juce::String (options.floatOutput ? "--float" : "--bits 32")
+                                               + ": FLAC holds integer samples only (8, 16 or 24 bits); write a .wav for float ("
+                                               + quoted (output) + ")");
+    if (askedBits != 0 && ! possibleBits.contains (askedBits))
+        return failure (result, exitUsage, outputFormatName + "s cannot hold " + juce::String (askedBits)
                                                + "-bit samples: use a .wav output with --float");
 
     TavoSchematicPluginAudioProcessor processor;
@@ -916,10 +933,10 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     if (bitsPerSample == 0)
     {
         bitsPerSample = check.outputBits;
-        if (! outputFormat->getPossibleBitDepths().contains (bitsPerSample))
+        if (! possibleBits.contains (bitsPerSample))
         {
-            result.notes.add (outputFormat->getFormatName() + " cannot hold " + juce::String (bitsPerSample)
-                              + "-bit samples; written as 24-bit");
+            result.notes.add (outputFormatName + " cannot hold " + juce::String (bitsPerSample)
+                              + (bitsPerSample == 32 ? "-bit float" : "-bit") + " samples; written as 24-bit");
             bitsPerSample = 24;
         }
     }
@@ -927,6 +944,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
 
     // Metadata: bext and iXML go into a WAV output byte for byte; the rest is not carried.
     const bool wavOutput = dynamic_cast<juce::WavAudioFormat*> (outputFormat) != nullptr;
+    // A FLAC input's Vorbis comments (title, artist, ...) go into a FLAC output as they are.
+    if (! check.vorbisComment.isEmpty() && ! flacOutput)
+        result.notes.add ("Vorbis comments not carried: " + outputFormatName + " cannot hold them");
     std::vector<std::pair<const char*, const juce::MemoryBlock*>> carried;
     if (! check.bext.isEmpty())
         carried.emplace_back ("bext", &check.bext);
@@ -934,7 +954,7 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         carried.emplace_back ("iXML", &check.ixml);
     if (! carried.empty() && ! wavOutput)
     {
-        result.notes.add ("bext/iXML not carried: " + outputFormat->getFormatName() + " cannot hold them");
+        result.notes.add ("bext/iXML not carried: " + outputFormatName + " cannot hold them");
         carried.clear();
     }
     if (! carried.empty() && toStdout)
@@ -1000,10 +1020,23 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     }
 
     const juce::int64 carriedBytes = chunkRegionSize (carried);
-    auto writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample,
-                                           carried.empty() ? juce::StringPairArray() : reserveHeaderSpace (carriedBytes));
-    if (writer == nullptr)
-        return failure (result, exitFailure, "cannot write " + outputFormat->getFormatName() + " at "
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    FlacWriter* flacWriter = nullptr; // owned by writer
+    if (flacOutput)
+    {
+        auto flac = std::make_unique<FlacWriter> (std::move (outputStream), sampleRate, numChannels, bitsPerSample, check.vorbisComment);
+        if (flac->droppedComments() > 0)
+            result.notes.add (juce::String (flac->droppedComments()) + " Vorbis comment(s) not carried: not NAME=value");
+        flacWriter = flac.get();
+        writer = std::move (flac);
+    }
+    else
+    {
+        writer = tavo::createAudioWriter (*outputFormat, outputStream, sampleRate, numChannels, bitsPerSample,
+                                          carried.empty() ? juce::StringPairArray() : reserveHeaderSpace (carriedBytes));
+    }
+    if (writer == nullptr || (flacWriter != nullptr && ! flacWriter->ok()))
+        return failure (result, exitFailure, "cannot write " + outputFormatName + " at "
                                                  + juce::String (sampleRate, 0) + " Hz: " + outputName);
 
     // The header JUCE wrote says "no samples yet"; a stream that cannot go back to fix it is
@@ -1032,10 +1065,14 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         if (fromFile > 0)
         {
             if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, readPosition, fromFile))
+            {
+                if (reader.error().isNotEmpty())
+                    return failure (result, exitFailure, reader.error() + ": " + inputName);
                 return failure (result, exitFailure, "read error in " + inputName + (check.streamed ? "" : " (did it shrink while being read?)"));
+            }
             if (reader.hitShortRead())
             {
-                if (! check.streamed)
+                if (! check.streamed && ! check.lengthUnknown)
                     return failure (result, exitFailure, "read error in " + inputName + " (did it shrink while being read?)");
                 fromFile = (int) juce::jlimit<juce::int64> (0, fromFile, reader.framesDelivered() - readPosition);
                 inputEnded = true;
@@ -1077,10 +1114,17 @@ Result render (const Options& options, const ProgressCallback& progress, const s
         }
 
         // A stream's length is known only at its end.
-        if (progress && ! check.streamed)
+        if (progress && ! check.streamed && ! check.lengthUnknown)
             progress ((double) written / (double) outputLength);
     }
 
+    // FLAC: the rest of the stream decoded and its MD5 signature checked before anything is
+    // put in place.
+    if (const auto error = reader.finish(); error.isNotEmpty())
+        return failure (result, exitFailure, error + ": " + inputName);
+
+    if (flacWriter != nullptr && ! flacWriter->finish())
+        return failure (result, exitFailure, "cannot write " + outputName + (toStdout ? "" : " (is the disk full?)"));
     writer.reset(); // completes the header and closes the file
 
     if (toStdout)
@@ -1092,7 +1136,7 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     {
         // A header that could not be written leaves a file too short to hold what was written.
         const auto bytesPerSample = bitsPerSample / 8;
-        const bool compressed = outputFormat->isCompressed();
+        const bool compressed = flacOutput || outputFormat->isCompressed();
         if (! compressed && temporary->getFile().getSize() < written * numChannels * bytesPerSample)
             return failure (result, exitFailure, "cannot write " + quoted (output) + " (is the disk full?)");
 
@@ -1116,7 +1160,8 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     }
 
     // What had to be guessed or rounded, said once the samples are read.
-    if (check.sizesRepaired || (check.streamed && readPosition != check.announcedFrames))
+    // (FLAC without a length is valid as it is: its frames say where it ends.)
+    if (check.sizesRepaired || (check.streamed && check.container != Container::flac && readPosition != check.announcedFrames))
     {
         result.sizesRepaired = true;
         result.notes.add ("header sizes not filled in: read " + juce::String (readPosition) + " frames to the end of the file");
@@ -1128,7 +1173,9 @@ Result render (const Options& options, const ProgressCallback& progress, const s
     result.outputSamples = written;
     result.inputLevels = inputMeter.levels();
     result.outputLevels = outputMeter.levels();
-    result.realTimeFactor = result.seconds > 0.0 ? ((double) inputLength / sampleRate) / result.seconds : 0.0;
+    // What was read: a stream's length (or a FLAC file's without one) is known only now.
+    result.inputSamples = readPosition;
+    result.realTimeFactor = result.seconds > 0.0 ? ((double) readPosition / sampleRate) / result.seconds : 0.0;
     result.exitCode = exitSuccess;
     return result;
 }

@@ -335,6 +335,16 @@ Bytes rifxFmt (uint32_t tag, uint32_t channels, uint32_t bits)
     return aiffChunk ("fmt ", f);
 }
 
+// The extensible layout in RIFX: every number big-endian, the GUID's first three fields too.
+Bytes rifxExtensibleFmt (uint32_t channels, uint32_t bits, uint32_t sub)
+{
+    const uint32_t align = channels * bits / 8;
+    Bytes f;
+    f.be16 (0xfffe).be16 (channels).be32 (48000).be32 (48000 * align).be16 (align).be16 (bits);
+    f.be16 (22).be16 (bits).be32 (channels == 1 ? 4 : 3).be32 (sub).raw ({ 0, 0, 0, 0x10, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 });
+    return aiffChunk ("fmt ", f);
+}
+
 Bytes extensibleFmt (uint32_t channels, uint32_t containerBits, uint32_t validBits, uint32_t sub)
 {
     const uint32_t align = channels * containerBits / 8;
@@ -383,6 +393,9 @@ TEST_F (InputFileTest, OtherProgramsFormatsDecodeToExactlyWhatSoxDecodes)
         { "rifx-16.wav", rifx ({ rifxFmt (1, 2, 16), aiffChunk ("data", intSamples (500, 2, 16, 2, true)) }), Reference::sox, nullptr, 16 },
         { "rifx-24.wav", rifx ({ rifxFmt (1, 1, 24), aiffChunk ("data", intSamples (500, 1, 24, 3, true)) }), Reference::sox, nullptr, 24 },
         { "rifx-8.wav", rifx ({ rifxFmt (1, 1, 8), aiffChunk ("data", allCodes (1)) }), Reference::sox, nullptr, 8 },
+        // (sox 14.4 reads no extensible RIFX)
+        { "rifx-extensible-32.wav", rifx ({ rifxExtensibleFmt (2, 32, 1), aiffChunk ("data", intSamples (500, 2, 32, 4, true)) }), Reference::libsndfileInt, nullptr, 32 },
+        { "rifx-extensible-16-mono.wav", rifx ({ rifxExtensibleFmt (1, 16, 1), aiffChunk ("data", intSamples (500, 1, 16, 2, true)) }), Reference::libsndfileInt, nullptr, 16 },
         { "float64.wav", riff ({ fmtChunk (3, 2, 48000, 64), chunk ("data", doubles (1000, false)) }), Reference::libsndfile, nullptr, 32 },
         { "fl64.aifc", form ("AIFC", { comm (1, 1000, 64, rate48000(), "fl64"), ssnd (doubles (1000, true)) }), Reference::libsndfile, nullptr, 32 },
     };
@@ -510,4 +523,147 @@ TEST_F (InputFileTest, PlaceholderAndOverrunningSizesReadToTheEndInWholeFrames)
     EXPECT_EQ (result.outputSamples, 399);
     EXPECT_TRUE (result.notes.contains ("header sizes not filled in: read 399 frames to the end of the file"))
         << result.notes.joinIntoString ("\n");
+}
+
+namespace
+{
+// The same bytes as standard input presents them: no length, no going back.
+class ForwardOnlyStream : public juce::InputStream
+{
+public:
+    explicit ForwardOnlyStream (juce::MemoryBlock bytes) : data (std::move (bytes)) {}
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return position >= (juce::int64) data.getSize(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 p) override
+    {
+        if (p < position)
+            return false;
+        position = std::min (p, (juce::int64) data.getSize());
+        return p <= (juce::int64) data.getSize();
+    }
+    int read (void* dest, int n) override
+    {
+        const int got = (int) std::min<juce::int64> (n, (juce::int64) data.getSize() - position);
+        std::memcpy (dest, static_cast<const char*> (data.getData()) + position, (size_t) got);
+        position += got;
+        return got;
+    }
+
+private:
+    juce::MemoryBlock data;
+    juce::int64 position = 0;
+};
+
+// The samples our reading path gives a file, interleaved, as the integers at the top of 32
+// bits that every integer format is read into; read as a file or as a stream. Empty, with
+// the reason in *error, when the file is refused or fails to decode.
+std::vector<int> decodeInts (const juce::File& file, bool asStream, juce::String* error = nullptr)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    const auto open = [&]() -> std::unique_ptr<juce::InputStream> {
+        if (asStream)
+            return std::make_unique<ForwardOnlyStream> (bytes);
+        return std::make_unique<juce::MemoryInputStream> (bytes, false);
+    };
+    auto stream = open();
+    const auto check = checkInput (*stream);
+    if (error != nullptr)
+        *error = check.error;
+    if (! check.ok())
+        return {};
+    CheckedReader reader (asStream ? std::move (stream) : open(), check);
+    if (reader == nullptr)
+        return {};
+    const int channels = check.numChannels, block = 4096;
+    std::vector<int> left (block), right (block), samples;
+    int* destinations[2] = { left.data(), right.data() };
+    for (juce::int64 position = 0; position < check.numFrames && ! reader.hitShortRead(); position += block)
+    {
+        const int n = (int) std::min<juce::int64> (block, check.numFrames - position);
+        if (! reader->read (destinations, channels, position, n, false))
+        {
+            if (error != nullptr)
+                *error = reader.error();
+            return {};
+        }
+        const int got = reader.hitShortRead() ? (int) (reader.framesDelivered() - position) : n;
+        for (int i = 0; i < got; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                samples.push_back (destinations[ch][i]);
+    }
+    if (const auto end = reader.finish(); end.isNotEmpty())
+    {
+        if (error != nullptr)
+            *error = end;
+        return {};
+    }
+    return samples;
+}
+
+bool runShell (const juce::String& command)
+{
+    juce::ChildProcess process;
+    // (Not its standard error: flac and sox warn there about chunks they skip.)
+    return process.start (juce::StringArray { "sh", "-c", "{ " + command + "; } 2> /dev/null && echo done" }, juce::ChildProcess::wantStdOut)
+           && process.readAllProcessOutput().trim() == "done";
+}
+} // namespace
+
+TEST_F (InputFileTest, FlacFromFlacAndSoxDecodesToExactlyWhatFlacDecodes)
+{
+    if (! haveTool ("flac") || ! haveTool ("sox"))
+        GTEST_SKIP() << "flac and sox are needed (scripts/install-deps.sh installs them)";
+
+    // Each file is made from a sox signal by `flac` or by sox, with the metadata writers put
+    // in; flac -d's WAV of it, read by our WAV path (itself compared with sox above), is the
+    // reference, as a file and as a stream on standard input.
+    struct Case
+    {
+        const char* name;
+        int bits, rate, channels;
+        const char* make; // shell command: $SRC is the signal as WAV, $OUT the FLAC to write
+    };
+    const Case cases[] = {
+        { "flac-16-44k-stereo", 16, 44100, 2, "flac -s -o $OUT $SRC" }, // a seek table and padding, as flac writes by default
+        { "flac-24-96k-mono-tags-picture", 24, 96000, 1,
+          "printf 'not really a png' > pic && flac -s -T TITLE=take -T 'ARTIST=Tavo Kesto' --picture='3|image/png|cover|1x1x24/0|pic' -o $OUT $SRC" },
+        { "flac-8-8k-mono-bare", 8, 8000, 1, "flac -s --no-seektable --no-padding -o $OUT $SRC" },
+        { "flac-24-192k-stereo-best", 24, 192000, 2, "flac -s -8 -o $OUT $SRC" },
+        { "flac-32-48k-stereo", 32, 48000, 2, "flac -s -o $OUT $SRC" },
+        { "flac-16-22k-piped-no-length", 16, 22050, 2,
+          "sox $SRC -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=22050 -c - | cat > $OUT" },
+        { "flac-16-11k-blocksize-16", 16, 11025, 1, "flac -s -b 16 -o $OUT $SRC" },
+        { "sox-16-48k-stereo", 16, 48000, 2, "sox $SRC $OUT" },
+        { "sox-24-88k-mono", 24, 88200, 1, "sox $SRC -C 8 $OUT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto src = dir.getChildFile ("src.wav"), flac = dir.getChildFile (juce::String (c.name) + ".flac"),
+                   reference = dir.getChildFile ("reference.wav");
+        const juce::String channels = c.channels == 1 ? "sine 440" : "sine 440 pinknoise";
+        ASSERT_TRUE (runShell ("cd '" + dir.getFullPathName() + "' && sox -n -r " + juce::String (c.rate) + " -b " + juce::String (c.bits)
+                               + " -c " + juce::String (c.channels) + " src.wav synth 0.3 " + channels + " vol 0.9"));
+        ASSERT_TRUE (runShell ("cd '" + dir.getFullPathName() + "' && SRC=src.wav OUT='" + flac.getFileName() + "' && " + c.make));
+        ASSERT_TRUE (runShell ("flac -d -s -f -o '" + reference.getFullPathName() + "' '" + flac.getFullPathName() + "'"));
+
+        juce::String error;
+        const auto theirs = decodeInts (reference, false, &error);
+        ASSERT_FALSE (theirs.empty()) << error;
+        const auto fromFile = decodeInts (flac, false, &error);
+        EXPECT_TRUE (fromFile == theirs) << error << " " << fromFile.size() << " vs " << theirs.size();
+        const auto fromStream = decodeInts (flac, true, &error);
+        EXPECT_TRUE (fromStream == theirs) << error << " " << fromStream.size() << " vs " << theirs.size();
+
+        juce::FileInputStream in (flac);
+        const auto check = checkInput (in);
+        EXPECT_EQ (check.outputBits, (c.bits + 7) / 8 * 8);
+        EXPECT_EQ (check.numChannels, c.channels);
+        EXPECT_EQ (check.sampleRate, (double) c.rate);
+        flac.deleteFile();
+    }
 }

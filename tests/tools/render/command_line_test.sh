@@ -199,6 +199,47 @@ wait "$pid"
 [[ -n $hwm_kb ]] || fail "the endless stream ended early: $(cat "$ERR")"
 (( ${hwm_kb:-0} < 200000 )) || fail "endless stream: peak memory ${hwm_kb} kB"
 echo "endless stdin stream: peak resident memory ${hwm_kb:-?} kB after 2 s"
+# FLAC: in from a file and from standard input, out by the output's name. FLAC to WAV, WAV to
+# FLAC and FLAC to FLAC render the samples of the WAV to WAV render (file.wav), the FLAC
+# outputs pass flac -t and keep the input's depth and Vorbis comments; an endless FLAC stream
+# on standard input renders in bounded memory, as a WAV one does.
+flac -s -f -T TITLE=demo -T "ARTIST=Tavo Audio" -o demo.flac demo.wav 2> /dev/null || fail "flac could not encode the demo"
+"$RENDER" demo.flac flac-file.wav --quiet --oversampling 2x 2> "$ERR" || fail "FLAC to WAV exit code $?: $(cat "$ERR")"
+[[ $(cat "$ERR") == "tavo-render: note: Vorbis comments not carried: WAV file cannot hold them" ]] || fail "FLAC to WAV note: $(cat "$ERR")"
+cmp -s flac-file.wav file.wav || fail "FLAC to WAV is not the WAV render byte for byte"
+"$RENDER" - flac-stdin.wav --quiet --oversampling 2x < demo.flac 2> /dev/null || fail "FLAC on standard input exit code $?"
+cmp -s flac-stdin.wav file.wav || fail "FLAC from standard input is not the WAV render byte for byte"
+"$RENDER" demo.wav wav.flac --quiet --oversampling 2x || fail "WAV to FLAC exit code $?"
+cat demo.flac | "$RENDER" - flac.flac --quiet --oversampling 2x || fail "FLAC to FLAC exit code $?"
+for f in wav.flac flac.flac; do
+    flac -t -s "$f" || fail "$f: flac -t failed"
+    cmp -s <(flac -d -s -c "$f" | sox -t wav - -t s32 -) <(sox file.wav -t s32 -) || fail "$f: samples differ from the WAV render"
+    [[ $(metaflac --show-bps "$f") == 24 ]] || fail "$f: $(metaflac --show-bps "$f") bits, the demo has 24"
+done
+[[ $(metaflac --export-tags-to=- flac.flac) == $'TITLE=demo\nARTIST=Tavo Audio' ]] || fail "FLAC to FLAC tags: $(metaflac --export-tags-to=- flac.flac)"
+[[ -z $(metaflac --export-tags-to=- wav.flac) ]] || fail "WAV to FLAC invented tags"
+expect 2 "FLAC holds integer samples only" -- demo.wav float.flac --float
+expect 1 "Ogg files (Ogg FLAC, Vorbis, Opus) are not supported" -- "$(flac -s -f --ogg -o demo.oga demo.flac && echo demo.oga)" out.wav
+rm -f demo.oga
+# A batch of FLAC files writes FLAC files, keeps them when they exist, and refuses --float at once.
+mkdir -p "$WORK/flac-in" && cp demo.flac "$WORK/flac-in/"
+"$RENDER" "$WORK/flac-in" -o "$WORK/flac-out" --quiet --oversampling 2x 2> "$ERR" || fail "FLAC batch exit code $?: $(cat "$ERR")"
+cmp -s "$WORK/flac-out/demo.flac" flac.flac || fail "the batch's FLAC differs from the single render's"
+"$RENDER" "$WORK/flac-in" -o "$WORK/flac-out" --quiet 2> "$ERR"
+[[ $? == 1 ]] && grep -q "output exists, not replaced" "$ERR" || fail "FLAC batch over its outputs: $(cat "$ERR")"
+expect 2 "would be written as FLAC, which holds integer samples only" -- "$WORK/flac-in" -o "$WORK/flac-float" --float
+( ulimit -v 1048576; exec "$RENDER" - - --quiet --oversampling 16x ) \
+    < <(flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=48000 -c - < /dev/zero 2> /dev/null) > /dev/null 2> "$ERR" &
+pid=$!
+sleep 2
+hwm_kb=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
+kill -TERM "$pid" 2> /dev/null
+wait "$pid"
+[[ -n $hwm_kb ]] || fail "the endless FLAC stream ended early: $(cat "$ERR")"
+(( ${hwm_kb:-0} < 200000 )) || fail "endless FLAC stream: peak memory ${hwm_kb} kB"
+echo "endless FLAC stream on stdin: peak resident memory ${hwm_kb:-?} kB after 2 s"
+rm -f demo.flac flac-file.wav flac-stdin.wav wav.flac flac.flac
+
 rm -f file.wav piped.wav exact.wav back.wav back-from-file.wav from-sox.wav from-sox-aiff.wav from-sox-file.wav sox-stream.wav cut-stream.wav endless-header.wav
 
 # A batch stopped by SIGTERM: exit 1, no partial output and no temporary file.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 Tavo Audio
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes small WAV, BWF and AIFF files for tavo-render's tests and its fuzzer's seeds.
+"""Writes small WAV, BWF, AIFF and FLAC files for tavo-render's tests and its fuzzer's seeds.
 
     make_test_files.py OUT_DIR
 
@@ -11,6 +11,7 @@ OUT_DIR/hostile/  files with lying or absurd headers, among them a reproduction 
                   loop that never ends, allocations of gigabytes, reads past a buffer)
 OUT_DIR/expected.tsv  one line per file: path, then "rendered" or the words of its error
 """
+import hashlib
 import math
 import os
 import struct
@@ -159,6 +160,114 @@ VALID = {
     "aiff-ssnd-size-0.aif": form(b"AIFF", [comm(2, 0, 16), achunk(b"SSND", struct.pack(">II", 0, 0) + be16(400), 0)]),
 }
 
+# FLAC, written here bit by bit (uncompressed "verbatim" subframes, with their CRCs and the
+# MD5 signature) so that the faults below sit exactly where they are meant to.
+def crc8(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc
+
+
+def crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x8005) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+class Bits:
+    def __init__(self):
+        self.value, self.count = 0, 0
+
+    def put(self, value, bits):
+        self.value = (self.value << bits) | (value & ((1 << bits) - 1))
+        self.count += bits
+
+    def bytes(self):
+        pad = -self.count % 8
+        return (self.value << pad).to_bytes((self.count + pad) // 8, "big")
+
+
+def flac_samples(frames, channels, bits):
+    return [[int(((1 << (bits - 1)) - 1) * 0.8 * math.sin(i * 0.05 * (1 + c))) for c in range(channels)] for i in range(frames)]
+
+
+def flac_block(kind, body, last=False):
+    return bytes([(0x80 if last else 0) | kind]) + len(body).to_bytes(3, "big") + body
+
+
+def flac(samples, rate=44100, bits=16, block=128, total=None, md5=None, blocks=(), frame_bits=None, rate_info=None, channels_info=None, bits_info=None):
+    channels = len(samples[0])
+    frame_bits = bits if frame_bits is None else frame_bits
+    frames = b""
+    for number, start in enumerate(range(0, len(samples), block)):
+        part = samples[start:start + block]
+        size_code = {8: 1, 16: 4, 24: 6}[frame_bits]
+        header = bytes([0xFF, 0xF8, 0x70, ((channels - 1) << 4) | (size_code << 1), number]) + struct.pack(">H", len(part) - 1)
+        header += bytes([crc8(header)])
+        b = Bits()
+        for c in range(channels):
+            b.put(0x02, 8)  # a verbatim subframe
+            for frame in part:
+                b.put(frame[c], frame_bits)
+        body = header + b.bytes()
+        frames += body + struct.pack(">H", crc16(body))
+    if md5 is None:
+        width = (bits + 7) // 8
+        md5 = hashlib.md5(b"".join(v.to_bytes(width, "little", signed=True) for frame in samples for v in frame)).digest()
+    total = len(samples) if total is None else total
+    info = Bits()
+    info.put(block, 16)
+    info.put(block, 16)
+    info.put(0, 24)
+    info.put(0, 24)
+    info.put(rate if rate_info is None else rate_info, 20)
+    info.put((channels if channels_info is None else channels_info) - 1, 3)
+    info.put((bits if bits_info is None else bits_info) - 1, 5)
+    info.put(total, 36)
+    metadata = [flac_block(0, info.bytes() + md5)] + list(blocks)
+    metadata[-1] = bytes([metadata[-1][0] | 0x80]) + metadata[-1][1:]
+    return b"fLaC" + b"".join(metadata) + frames
+
+
+def vorbis_comment(*entries):
+    body = struct.pack("<I", 6) + b"tavo-t" + struct.pack("<I", len(entries))
+    return flac_block(4, body + b"".join(struct.pack("<I", len(e)) + e for e in entries))
+
+
+FLAC16 = flac_samples(300, 2, 16)
+FLAC_METADATA = [flac_block(3, struct.pack(">QQH", 0, 0, 128)), vorbis_comment(b"TITLE=take 3", b"ARTIST=Tavo"),
+                 flac_block(6, struct.pack(">I", 3) + struct.pack(">I", 9) + b"image/png" + bytes(4) + bytes(16) + struct.pack(">I", 8) + b"\x89PNG\r\n\x1a\n"),
+                 flac_block(1, bytes(64))]
+
+
+def flip(b, at):
+    b = bytearray(b)
+    b[at] ^= 0x10
+    return bytes(b)
+
+
+def id3v2(content):
+    return b"ID3\x04\x00\x00" + bytes([0, 0, 0, 20]) + bytes(20) + content
+
+
+VALID.update({
+    "flac16-stereo.flac": flac(FLAC16, blocks=FLAC_METADATA),
+    "flac24-mono.flac": flac(flac_samples(300, 1, 24), rate=96000, bits=24, block=100),
+    "flac8-mono.flac": flac(flac_samples(200, 1, 8), rate=8000, bits=8),
+    "flac-no-length.flac": flac(FLAC16, total=0, md5=bytes(16)),
+    "flac-after-id3.flac": id3v2(flac(FLAC16)),
+    "rifx32-extensible.wav": riffx([xchunk(b"fmt ", struct.pack(">HHIIHHHHII", 0xFFFE, 2, 48000, 384000, 8, 32, 22, 32, 3, 1)
+                                          + bytes([0, 0, 0, 0x10, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])),
+                                    xchunk(b"data", b"".join(struct.pack(">i", int(2e9 * math.sin(i * 0.03))) for i in range(600)))]),
+})
+
+GOOD_FLAC = flac(FLAC16)
 GOOD_FMT = fmt(1, 2, 48000, 16)
 
 # name: (bytes, "rendered" or the words the error must contain)
@@ -207,6 +316,18 @@ HOSTILE = {
     "aifc-unknown-compression.aifc": (form(b"AIFC", [comm(2, 100, 16, 44100, b"ima4"), ssnd(be16(100))]), "AIFF-C compression 'ima4'"),
     "wav-truncated-header.wav": (riff([GOOD_FMT, data()])[:30], "damaged WAV file"),
     "text.wav": (b"just some words, not audio\n", "not a supported audio file"),
+    # FLAC: a damaged frame, a stream cut short, and STREAMINFO lying in every field we use.
+    "flac-bad-crc.flac": (flip(GOOD_FLAC, len(GOOD_FLAC) - 200), "fails its CRC check"),
+    "flac-truncated.flac": (GOOD_FLAC[:-300], "input file is truncated"),
+    "flac-length-lies.flac": (flac(FLAC16, total=100000), "input file is truncated"),
+    "flac-md5-wrong.flac": (flac(FLAC16, md5=bytes(range(16))), "MD5 signature"),
+    "flac-rate-0.flac": (flac(FLAC16, rate_info=0), "input sample rate 0 Hz"),
+    "flac-3-channels.flac": (flac(FLAC16, channels_info=3), "input has 3 channels"),
+    "flac-4-bits.flac": (flac(FLAC16, bits_info=4), "4-bit integer samples"),
+    "flac-frames-other-bits.flac": (flac(FLAC16, bits=24, frame_bits=16, md5=bytes(16)), "not what STREAMINFO says"),
+    "flac-block-beyond-end.flac": (b"fLaC" + flac_block(0, bytes(34))[:1] + b"\xff\xff\xff" + bytes(34), "claims 16777215 bytes"),
+    "flac-no-streaminfo.flac": (b"fLaC" + flac_block(1, bytes(8)) + GOOD_FLAC[4:], "not STREAMINFO"),
+    "flac-garbage-frames.flac": (GOOD_FLAC[:42] + b"no frames here, only words " * 20, "not a frame"),
 }
 
 
