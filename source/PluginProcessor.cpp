@@ -460,11 +460,15 @@ tube::ChannelSettings TavoSchematicPluginAudioProcessor::readChannelSettings() c
 
 void TavoSchematicPluginAudioProcessor::updateLevels (float inL, float inR, float outL, float outR) noexcept
 {
-    // One writer (this thread), so load-compute-store is safe; the editor only loads.
-    inputLevelLeft.store (0.8f * inputLevelLeft.load() + 0.2f * inL);
-    inputLevelRight.store (0.8f * inputLevelRight.load() + 0.2f * inR);
-    outputLevelLeft.store (0.8f * outputLevelLeft.load() + 0.2f * outL);
-    outputLevelRight.store (0.8f * outputLevelRight.load() + 0.2f * outR);
+    // One writer (this thread), so load-compute-store is safe; the editor only loads. The four
+    // values are independent and nothing else is published with them, so relaxed order is
+    // enough (a sequentially consistent store is a locked instruction, every block).
+    const auto smooth = [] (std::atomic<float>& level, float peak) noexcept
+    { level.store (0.8f * level.load (std::memory_order_relaxed) + 0.2f * peak, std::memory_order_relaxed); };
+    smooth (inputLevelLeft, inL);
+    smooth (inputLevelRight, inR);
+    smooth (outputLevelLeft, outL);
+    smooth (outputLevelRight, outR);
 }
 
 void TavoSchematicPluginAudioProcessor::runChain (float* const* oversampled, int numChannels, int numSamples) noexcept
@@ -631,14 +635,20 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     // sample by sample at the oversampled rate, and lands at its end: a step at every block
     // would modulate the signal at the block rate (zipper noise under automation). After a
     // restart, a new slot, a preparation or a loaded state there is nothing to glide from.
-    const bool trimsJump = trimsJumpPending.exchange (false, std::memory_order_acq_rel) || restartPending
-                           || modelsNeedSettling;
+    // (The flag is read before it is cleared: a read-modify-write at every block costs more
+    // than the rest of the bookkeeping, and it is set only on a load or a preparation.)
+    const bool jumpAsked = trimsJumpPending.load (std::memory_order_acquire)
+                           && trimsJumpPending.exchange (false, std::memory_order_acq_rel);
+    const bool trimsJump = jumpAsked || restartPending || modelsNeedSettling;
     const auto glideSamples = (int64_t) numSamples * oversamplingFactorForIndex (currentOversamplingIndex);
     const auto trimGlide = trimsJump ? 0 : (int32_t) std::min<int64_t> (glideSamples, tube::maxTrimGlideSamples);
 
+    // Both channels have the same settings: the second takes the trims' dependents the first
+    // worked out.
     const auto settings = readChannelSettings();
-    for (int ch = 0; ch < c; ++ch)
-        channelModels[(size_t) ch].configure (settings, trimGlide);
+    channelModels[0].configure (settings, trimGlide);
+    for (int ch = 1; ch < c; ++ch)
+        channelModels[(size_t) ch].configure (settings, trimGlide, channelModels[0].trims.to);
 
     if (restartPending)
     {

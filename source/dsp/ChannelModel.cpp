@@ -92,6 +92,16 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
+    // Every setting that the network's design reads: all but the two trims.
+    bool sameNetworkSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
+    {
+        return sameBits (a.lowBoost, b.lowBoost) && sameBits (a.lowAtten, b.lowAtten) && a.lowFreqIndex == b.lowFreqIndex
+               && sameBits (a.highBoost, b.highBoost) && sameBits (a.bandwidth, b.bandwidth) && sameBits (a.highQ, b.highQ)
+               && a.highFreqIndex == b.highFreqIndex && sameBits (a.highAtten, b.highAtten)
+               && a.highAttenFreqIndex == b.highAttenFreqIndex && a.highAttenSlopeIndex == b.highAttenSlopeIndex
+               && a.lfExtension == b.lfExtension;
+    }
+
     bool sameDesign (const SectionDesign& a, const SectionDesign& b) noexcept
     {
         return a.type == b.type && sameBits (a.frequency, b.frequency) && sameBits (a.q, b.q)
@@ -468,11 +478,26 @@ void ChannelModel::reset() noexcept
 
 void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples) noexcept
 {
+    // The trims' dependents are a pure function of the two trims, worked out with exact powers
+    // of ten that cost about as much as a few samples of the chain: trims that have not moved
+    // keep the values they gave last time, which are the same bits.
+    const bool sameTrims = sameBits (newSettings.inputDb, settings.inputDb) && sameBits (newSettings.outputDb, settings.outputDb);
+    configure (newSettings, trimGlideSamples,
+               sameTrims ? trims.to : TrimDependents::forTrims (newSettings.inputDb, newSettings.outputDb));
+}
+
+void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples,
+                              const TrimDependents& target) noexcept
+{
+    // Everything but the trims designs the network's sections and slope: when none of it has
+    // changed since the last design at this rate, every coefficient they would get is already
+    // what that design gives.
+    const bool networkDesigned = designedFor.valid && sameBits (designedFor.sampleRate, eqNetwork.sampleRate)
+                                 && sameNetworkSettings (newSettings, settings);
     settings = newSettings;
 
     // A glide starts from where the running one stands, so that a change arriving before the
     // last one has landed (a block the chain did not run) still moves without a step.
-    const auto target = TrimDependents::forTrims (settings.inputDb, settings.outputDb);
     if (trimGlideSamples <= 0)
     {
         trims = TrimGlide::steady (target);
@@ -484,10 +509,8 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
         trims = { trims.current(), target, length, length };
     }
 
-    const double fs = eqNetwork.sampleRate;
-    const EqDesign design = designEq (settings, fs);
-
-    // Coupling capacitors: the low-frequency extension swaps in larger ones.
+    // Coupling capacitors: the low-frequency extension swaps in larger ones. (A few divisions,
+    // at each stage's own rate, which the cache above does not cover.)
     const float couplingCorner = settings.lfExtension ? couplingExtendedHz : couplingNormalHz;
     const double couplingRc = timeConstantForCorner (couplingCorner);
 
@@ -498,7 +521,16 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
         outputStage.couplingHighPass.setTimeConstant (couplingRc, outputStage.sampleRate);
 
     eqNetwork.padHighPass.setTimeConstant (
-        timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), fs);
+        timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), eqNetwork.sampleRate);
+
+    if (! networkDesigned)
+        designNetwork();
+}
+
+void ChannelModel::designNetwork() noexcept
+{
+    const double fs = eqNetwork.sampleRate;
+    const EqDesign design = designEq (settings, fs);
 
     const bool sameRate = designedFor.valid && sameBits (designedFor.sampleRate, fs);
 

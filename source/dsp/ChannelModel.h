@@ -340,7 +340,17 @@ struct ChannelModel
     // Copies the block's settings and designs every filter that depends on them. A change of
     // the trims glides over the next trimGlideSamples samples (see TrimGlide), starting from
     // wherever a running glide stands; 0 applies the new trims at once and ends any glide.
+    // Only what changed is worked out again: unchanged trims keep their dependents, and an
+    // unchanged network (every setting but the trims, at the same rate) its coefficients.
     void configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples = 0) noexcept;
+
+    // The same with the trims' dependents already worked out for these settings
+    // (TrimDependents::forTrims of their two trims), as another channel's model has them.
+    void configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples,
+                    const TrimDependents& trimDependents) noexcept;
+
+    // Designs the sections and the slope cascade from the settings (configure's second half).
+    void designNetwork() noexcept;
 
     // One sample through the whole chain.
     float processSample (float sample) noexcept;

@@ -41,6 +41,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #if defined(__clang__)
@@ -904,10 +905,11 @@ struct ChannelPairKernel
             return;
 
         // A single channel still runs both lanes: lane 1 carries a throw-away copy of
-        // the model on the same input.
-        ChannelModel standIn;
+        // the model on the same input. (Made only then: a model's construction works out
+        // its trims, which costs as much as a short block.)
+        std::optional<ChannelModel> standIn;
         ChannelModel& left = *models[0];
-        ChannelModel& right = numChannels > 1 ? *models[1] : (standIn = left);
+        ChannelModel& right = numChannels > 1 ? *models[1] : standIn.emplace (left);
 
         float* const ch0 = channels[0];
         float* const ch1 = numChannels > 1 ? channels[1] : nullptr;
