@@ -23,8 +23,8 @@ class EditorOnScreen : public EditorTest
 
 #if JUCE_LINUX
 // JUCE (7 and 8) takes a display's scale on Linux only in a standalone application; in a
-// plug-in it reports 1 and leaves the scale to the host (the VST3 content scale, the LV2
-// scale factor), which reaches the editor as its scale factor. The test stands in for the
+// plug-in it reports 1 and leaves the scale to the host (the VST3 content scale), which
+// reaches the editor as its scale factor. The test stands in for the
 // Standalone while it looks at the display, so it sees what the app sees.
 struct AsStandaloneApp
 {
@@ -108,7 +108,7 @@ TEST_F (EditorOnScreen, TheStandaloneDrawsFromTheDensityOfItsDisplay)
 }
 
 // What a host's scale does: JUCE's VST3 wrapper hands the host's content scale to the editor
-// as its scale factor, and so does the LV2 window with the host's scale factor.
+// as its scale factor.
 TEST_F (EditorOnScreen, AHostsScaleFactorPicksTheDensity)
 {
     for (const auto hostScale : { 1.0f, 2.0f })
