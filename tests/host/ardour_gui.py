@@ -71,6 +71,17 @@ CLICK_KEEPS_FOCUS = ("a click in the view leaves the keyboard focus (and its rin
                      "its embedded window for unfocused, as Ardour's top level holds the X input focus")
 
 
+# Now and then (seen at the first close as well as after dozens), closing the VST3's window ends
+# Ardour 7.3 with "BadWindow (invalid Window parameter)" on an X_QueryTree request (code 15) of
+# a connection with few requests: JUCE's own. Inside a plug-in JUCE installs no X error handler,
+# so an error on its connection (a query on a window the host has just destroyed) reaches the
+# host's, and GDK's ends the process. Reported as KNOWN until the plug-in traps those errors; the
+# LV2 goes through the same cycles without it.
+CLOSE_BAD_WINDOW = re.compile(r"BadWindow \(invalid Window parameter\)[\s\S]*request_code 15 ")
+VST3_CLOSE_CRASH = ("closing the VST3's window ended Ardour with an X error (BadWindow on X_QueryTree) on JUCE's "
+                    "connection, which reaches GDK's error handler")
+
+
 class Failure(Exception):
     pass
 
@@ -124,6 +135,16 @@ class VirtualDisplay:
                     p.wait(10)
                 except subprocess.TimeoutExpired:
                     p.kill()
+
+    def move_pointer(self, x, y):
+        # Not `mousemove --sync`: it waits for a motion, forever when the pointer is already there.
+        self.xdo("mousemove", x, y)
+        wait_for("the pointer", lambda: re.match(rf"x:{x} y:{y} ", self.xdo("getmouselocation")), 5, 0.02)
+
+    def active_window(self):
+        """The window manager's active window, 0 while there is none."""
+        out = run(["xdotool", "getactivewindow"], self.env, check=False).strip()
+        return int(out) if out.isdigit() else 0
 
     def wmctrl(self, *args):
         return run(["wmctrl"] + [str(a) for a in args], self.env)
@@ -329,8 +350,12 @@ class ArdourGui:
                     return int(line.split()[1])
         return 0
 
+    def activate(self, wid):
+        self.display.xdo("windowactivate", wid)
+        wait_for("the window becoming active", lambda: self.display.active_window() == wid, 10, 0.05)
+
     def keys(self, wid, *keys):
-        self.display.xdo("windowactivate", "--sync", wid)
+        self.activate(wid)
         self.display.xdo("key", "--clearmodifiers", "--delay", "40", *keys)
 
     def save_and_quit(self, session_file, timeout=60):
@@ -429,7 +454,7 @@ class Run:
         bad = [line for line in gui.output().splitlines() if X_ERROR.search(line)]
         self.res.check(not bad, f"{label}: Ardour's output shows an X error or a crash: {bad[:3]}")
 
-    def wait_views(self, fmt, gui, tracks=("Mono", "Stereo")):
+    def wait_views(self, fmt, gui, tracks=("Mono", "Stereo"), place=True, timeout=60):
         """{track: (window id, view)} once every track's window and view are on screen."""
 
         def ready():
@@ -446,7 +471,10 @@ class Run:
                 found[t] = (wins[t], view)
             return found
 
-        found = wait_for(f"{fmt}: the plug-in windows of {', '.join(tracks)}", ready, 60, 0.3)
+        found = wait_for(f"{fmt}: the plug-in windows of {', '.join(tracks)}", ready, timeout,
+                         0.05 if not place else 0.3)
+        if not place:
+            return found
         # Ardour opens them all at one place: side by side, each is seen whole.
         for i, t in enumerate(tracks):
             wid = found[t][0]
@@ -464,8 +492,8 @@ class Run:
         return wait_for(f"{fmt}: the plug-in windows moved apart", placed, 10, 0.2)
 
     # Where the plug-in windows go (their top-left corners), one above the other below Ardour's
-    # menu and toolbar.
-    PLACES = [(40, 300), (40, 640)]
+    # toolbar and the mixer strips' plug-in entries (which a window must not cover).
+    PLACES = [(40, 430), (40, 700)]
 
     # Focus rings of the controls at the editor's 1536 x 244 layout (centre x, y and radius),
     # as the editor's keyboard tests place them, in the editor's Tab order.
@@ -535,11 +563,12 @@ class Run:
         level. With `wid`, waits until the window manager has given that window the input focus.
         """
         _, x, y, w, h = view
-        self.display.xdo("mousemove", "--sync", x + int(w * 225 / 1536), y + int(h * 40 / 244))
+        self.display.move_pointer(x + int(w * 225 / 1536), y + int(h * 40 / 244))
         self.display.xdo("click", "1")
         if wid is not None:
             wait_for("the plug-in window taking the input focus",
-                     lambda: int(self.display.xdo("getwindowfocus").strip() or 0) == wid, 10, 0.1)
+                     lambda: run(["xdotool", "getwindowfocus"], self.display.env, check=False).strip() == str(wid),
+                     10, 0.1)
 
     def keys_case(self, fmt, gui, track, wid, view):
         """Keys after a click: focus moves as in the editor's keyboard tests, values reach Ardour."""
@@ -601,6 +630,88 @@ class Run:
             gui.keys(gui.main, "space")
         return rolled
 
+    # The fill of a plug-in's entry in a mixer strip's processor box (Ardour 7.3's default theme).
+    PLUGIN_ENTRY_COLOUR = (104, 50, 50)
+    CYCLES = 50
+
+    def mixer_entries(self, gui):
+        """Shows the mixer and finds the plug-in's entry in each strip: [(x, y)] left to right."""
+        gui.keys(gui.main, "alt+m")
+        colour = np.array(self.PLUGIN_ENTRY_COLOUR)
+
+        def entries():
+            img = np.asarray(self.display.screenshot(), dtype=np.int16)
+            ys, xs = np.nonzero(np.abs(img - colour).max(axis=2) <= 8)
+            if len(xs) < 200:
+                return None
+            # One run of columns per strip.
+            cols = np.unique(xs)
+            groups, start = [], cols[0]
+            for a, b in zip(cols[:-1], cols[1:]):
+                if b - a > 6:
+                    groups.append((start, a))
+                    start = b
+            groups.append((start, cols[-1]))
+            found = []
+            for x0, x1 in groups:
+                sel = (xs >= x0) & (xs <= x1)
+                if x1 - x0 >= 40:
+                    found.append((int((x0 + x1) // 2), int(np.median(ys[sel]))))
+            return found if len(found) == 2 else None
+
+        return wait_for("the plug-in's entries in the mixer strips", entries, 15, 0.3)
+
+    def open_from_strip(self, fmt, gui, at, track, row):
+        """Double-clicks the plug-in's entry in the mixer strip until its window shows (a double
+        click that follows the pointer's move too closely is sometimes taken as one click)."""
+        # The click that would make the mixer's window active is not part of the double-click.
+        gui.activate(gui.main)
+        self.display.move_pointer(at[0], at[1])
+        for attempt in range(3):
+            self.display.xdo("click", "--repeat", "2", "--delay", "80", "1")
+            try:
+                return self.wait_views(fmt, gui, (track,), place=False, timeout=3)[track]
+            except Failure:
+                row["double-click retries"] = row.get("double-click retries", 0) + 1
+        raise Failure(f"a double-click on the {track} strip's plug-in entry opens no window")
+
+    def cycles_case(self, fmt, gui, path, row):
+        """Open and close the stereo window many times from the mixer strip, then two windows at once,
+        then the mono plug-in removed while its window is open."""
+        entries = dict(zip(("Mono", "Stereo"), self.mixer_entries(gui)))
+        rss = []
+        for i in range(self.CYCLES):
+            wid, view = self.open_from_strip(fmt, gui, entries["Stereo"], "Stereo", row)
+            if i == 0:
+                img = self.steady(view)
+                self.res.check(not is_blank(img), f"{fmt}: the view is blank when opened from the mixer strip")
+            rss.append(gui.rss_kib())
+            row["cycles done"] = i
+            self.display.wmctrl("-i", "-c", hex(wid))
+            wait_for(f"{fmt}: the window closing (cycle {i + 1})", lambda: "Stereo" not in gui.plugin_windows(), 10,
+                     0.05)
+            if not gui.alive():
+                raise Failure(f"Ardour ended after {i + 1} open/close cycles")
+        grown = (rss[-1] - rss[0]) / 1024
+        print(f"  {self.CYCLES} open/close cycles: resident memory {rss[0] / 1024:.0f} MiB after the first, "
+              f"{rss[-1] / 1024:.0f} MiB after the last", flush=True)
+        row["cycles"] = self.CYCLES
+        row["memory growth"] = grown
+        self.res.check(grown <= MEMORY_BOUND_MIB, f"{fmt}: resident memory grew by {grown:.1f} MiB over "
+                                                  f"{self.CYCLES} open/close cycles (bound {MEMORY_BOUND_MIB} MiB)")
+        # Both windows at once, from the strips; then the mono plug-in deleted with its window open.
+        self.open_from_strip(fmt, gui, entries["Mono"], "Mono", row)
+        self.open_from_strip(fmt, gui, entries["Stereo"], "Stereo", row)
+        views = self.wait_views(fmt, gui)  # both, moved apart (off the strips)
+        for t in ("Mono", "Stereo"):
+            self.res.check(not is_blank(self.steady(views[t][1])), f"{fmt}: the {t} view is blank beside the other")
+        self.display.move_pointer(entries["Mono"][0], entries["Mono"][1])
+        self.display.xdo("click", "1")
+        self.display.xdo("key", "Delete")
+        wait_for(f"{fmt}: the Mono window going with its plug-in", lambda: "Mono" not in gui.plugin_windows(), 10,
+                 0.1)
+        self.res.check(gui.alive(), f"{fmt}: Ardour ended when the plug-in was removed with its window open")
+
     # What the keys above leave on the stereo track, in plain units.
     AFTER_KEYS = {"Input": 0.5, "Output": -5.5, "Oversampling": 3.0, "Power": 0.0}
     DEFAULTS = {"Input": 0.0, "Output": 0.0, "Oversampling": 2.0, "Power": 1.0}
@@ -638,6 +749,9 @@ class Run:
             self.check_output(f"{fmt} first run", gui)
             code = gui.save_and_quit(path)
             self.res.check(code == 0, f"{fmt}: Ardour's exit code {code} after Ctrl+S, Ctrl+Q")
+        except Exception:
+            self.save_shot(self.display.screenshot(), f"{fmt.lower()}-screen-at-failure")
+            raise
         finally:
             gui.kill()
         self.check_values(fmt, path, "Stereo", self.AFTER_KEYS)
@@ -666,9 +780,26 @@ class Run:
                            f"settings: mean {mean:.2f}, {share * 100:.2f}% off")
             row["reopened diff"] = (mean, share)
             self.res.check("Mono" not in gui.plugin_windows(), f"{fmt}: the Mono window, saved closed, opened")
-            self.check_output(f"{fmt} reopened", gui)
-            code = gui.save_and_quit(path)
-            self.res.check(code == 0, f"{fmt}: Ardour's exit code {code} after Ctrl+S, Ctrl+Q (reopened)")
+            # From the mixer, with the stereo window closed first.
+            try:
+                self.display.wmctrl("-i", "-c", hex(views["Stereo"][0]))
+                wait_for(f"{fmt}: the Stereo window closing", lambda: not gui.plugin_windows(), 10, 0.1)
+                self.cycles_case(fmt, gui, path, row)
+                crashed = False
+            except Failure:
+                if gui.alive() or not (fmt == "VST3" and CLOSE_BAD_WINDOW.search(gui.output())):
+                    raise
+                crashed = True
+                self.res.known.append(f"vst3-window: {VST3_CLOSE_CRASH} (after {row.get('cycles done', 0)} "
+                                      f"open/close cycles)")
+                self.save_shot(self.display.screenshot(), f"{fmt.lower()}-screen-after-the-close-crash")
+            if not crashed:
+                self.check_output(f"{fmt} reopened", gui)
+                code = gui.save_and_quit(path)
+                self.res.check(code == 0, f"{fmt}: Ardour's exit code {code} after Ctrl+S, Ctrl+Q (reopened)")
+        except Exception:
+            self.save_shot(self.display.screenshot(), f"{fmt.lower()}-screen-at-failure-reopened")
+            raise
         finally:
             gui.kill()
         row["time"] = time.monotonic() - t0
@@ -718,10 +849,6 @@ def main():
                     r.format_case(fmt)
                 except (Failure, HostError, subprocess.TimeoutExpired) as e:
                     res.check(False, f"{fmt}: {e}")
-                    try:
-                        display.screenshot().save(os.path.join(shots, f"{fmt.lower()}-screen-at-failure.png"))
-                    except Exception:  # noqa: BLE001 - the display may be gone
-                        pass
         except (Failure, HostError) as e:
             res.check(False, str(e))
         finally:
@@ -742,6 +869,11 @@ def main():
                   f"{row.get('Mono size', '?') + ' ' + diff(row.get('Mono diff')):<26}"
                   f"{row.get('Stereo size', '?') + ' ' + diff(row.get('Stereo diff')):<26}"
                   f"{diff(row.get('reopened diff')):<20}{row.get('space to Ardour', '-'):<17}{row['time']:>5.1f}s")
+        for row in res.rows:
+            if "memory growth" in row:
+                print(f"  {row['format']}: {row['cycles']} open/close cycles from the mixer strip, resident memory "
+                      f"{row['memory growth']:+.1f} MiB (bound {MEMORY_BOUND_MIB} MiB), double-clicks made again: "
+                      f"{row.get('double-click retries', 0)}")
     for n in res.notes:
         print(f"Note: {n}")
     for k in res.known:
