@@ -667,7 +667,7 @@ class Run:
         # The click that would make the mixer's window active is not part of the double-click.
         gui.activate(gui.main)
         self.display.move_pointer(at[0], at[1])
-        for attempt in range(3):
+        for attempt in range(4):
             self.display.xdo("click", "--repeat", "2", "--delay", "80", "1")
             try:
                 return self.wait_views(fmt, gui, (track,), place=False, timeout=3)[track]
