@@ -700,7 +700,12 @@ class Run:
         self.res.check(grown <= MEMORY_BOUND_MIB, f"{fmt}: resident memory grew by {grown:.1f} MiB over "
                                                   f"{self.CYCLES} open/close cycles (bound {MEMORY_BOUND_MIB} MiB)")
         # Both windows at once, from the strips; then the mono plug-in deleted with its window open.
-        self.open_from_strip(fmt, gui, entries["Mono"], "Mono", row)
+        wid, _ = self.open_from_strip(fmt, gui, entries["Mono"], "Mono", row)
+        # Where Ardour first puts it, it covers the strips: out of the way of the next double-click.
+        x, y = self.PLACES[1]
+        self.display.wmctrl("-i", "-r", hex(wid), "-e", f"0,{x},{y},-1,-1")
+        wait_for(f"{fmt}: the Mono window moved", lambda: (find_view(self.display, wid) or (0, 0, 0))[2] > y - 80, 10,
+                 0.1)
         self.open_from_strip(fmt, gui, entries["Stereo"], "Stereo", row)
         views = self.wait_views(fmt, gui)  # both, moved apart (off the strips)
         for t in ("Mono", "Stereo"):
