@@ -76,7 +76,11 @@ if ((with_hosts)); then
     # LV2 hosts of the real-host tests (tests/host/lv2_hosts.py): Audacity driven through its
     # mod-script-pipe, jalv on a JACK server with the dummy back end, lv2file, ecasound;
     # sordi carries sord_validate, lv2-dev the LV2 schemas it checks against
-    audacity jalv lv2file ecasound jackd2 python3-jack-client xvfb xauth)
+    audacity jalv lv2file ecasound jackd2 python3-jack-client xvfb xauth
+    # Ardour's own window with the plug-in's (tests/host/ardour_gui.py): a light window manager
+    # under Xvfb, keys, clicks and window commands sent from outside, screenshots compared
+    # with numpy
+    openbox xdotool wmctrl x11-utils python3-pil python3-numpy)
   if [[ "${TAVO_WITH_ARDOUR:-1}" == "1" ]]; then
     PACKAGES+=(ardour)
   fi

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Tavo Audio
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Host tests of Tavo Kesto, every host headless: Ardour 7 (Debian's ardour7-lua, dummy audio
-# backend) with VST3 and LV2, then the other LV2 hosts (lv2_hosts.py: sord_validate and
-# lv2info, lv2file, ecasound, jalv on JACK's dummy back end, Audacity through mod-script-pipe).
+# Host tests of Tavo Kesto: Ardour 7 headless (Debian's ardour7-lua, dummy audio backend) with
+# VST3 and LV2, the plug-in's window in Ardour's GUI on a virtual display (ardour_gui.py), then
+# the other LV2 hosts (lv2_hosts.py: sord_validate and lv2info, lv2file, ecasound, jalv on
+# JACK's dummy back end, Audacity through mod-script-pipe).
 #
 #   tests/host/run-host-tests.sh BUILD_DIR [options of both: --keep, --work DIR, --only NAME]
 #
-# Uses BUILD_DIR's VST3 and LV2 bundles and its tavo-render. Prints tables of the measured
-# differences between the hosts' output and tavo-render and of the latencies they report;
-# exits non-zero on any failure. A host whose program is missing is skipped with a message.
+# Uses BUILD_DIR's VST3 and LV2 bundles, its tavo-render and tavo-editor-snapshot. Prints tables
+# of the measured differences between the hosts' output and tavo-render and of the latencies
+# they report; exits non-zero on any failure. A host whose program is missing is skipped with a message.
 set -euo pipefail
 
 if [[ $# -lt 1 || ! -d "$1" ]]; then
@@ -30,6 +31,7 @@ lv2=$(find_bundle "Tavo Kesto.lv2")
 # The VST3's factory preset, which building the VST3 writes beside it.
 vst3_preset="${vst3%/VST3/*}/VST3 Presets/Tavo Audio/Tavo Kesto/Vazavor Ezered Azur.vstpreset"
 render="$build/tools/render/tavo-render"
+snapshot="$build/tools/editor-snapshot/tavo-editor-snapshot"
 
 missing=0
 [[ -n "$vst3" && -f "$vst3/Contents/x86_64-linux/Tavo Kesto.so" ]] || { echo "no built VST3 bundle under $build" >&2; missing=1; }
@@ -63,6 +65,18 @@ lv2_pid=$!
 if ((ardour)); then
   python3 "$here/host_test.py" --vst3 "$vst3" --vst3-preset "$vst3_preset" --lv2 "$lv2" --render "$render" "$@" || status=1
   echo "Ardour 7 host tests: $((SECONDS - started)) s"
+  # The plug-in's window in Ardour's own GUI, on a virtual display of its own. Debian's Python
+  # (numpy, PIL) compares the screenshots, which stay in the build folder when a check fails.
+  gui_started=$SECONDS
+  if [[ -x "$snapshot" ]]; then
+    rm -rf "$build/ardour-gui-screenshots"
+    /usr/bin/python3 "$here/ardour_gui.py" --vst3 "$vst3" --lv2 "$lv2" --snapshot "$snapshot" \
+      --shots "$build/ardour-gui-screenshots" "$@" || status=1
+  else
+    echo "SKIP Ardour's window: no tavo-editor-snapshot at $snapshot" >&2
+    status=1
+  fi
+  echo "Ardour 7 window tests: $((SECONDS - gui_started)) s"
 fi
 wait "$lv2_pid" || status=1
 echo

@@ -37,6 +37,9 @@
 #include <map>
 #include <optional>
 
+// After JUCE's headers: Xlib's macros (None, Status...) would otherwise reach them.
+#include "support/WindowManagerAtoms.h"
+
 namespace
 {
 const juce::String pluginName = "Tavo Kesto";
@@ -400,6 +403,19 @@ int saveState (const Arguments& args)
 //==============================================================================
 int editor (const Arguments& args)
 {
+#if defined(__linux__)
+    // Under a bare Xvfb (CI's virtual display) JUCE's window would otherwise end the program
+    // with an X error (BadAtom); the connection stays open while the window is up.
+    struct AtomsConnection
+    {
+        Display* display = tavo::x11::openDisplayWithWindowManagerAtoms();
+        ~AtomsConnection()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+    } atoms;
+#endif
     juce::String foundAt;
     auto plugin = loadPlugin (args, foundAt);
     check (plugin->hasEditor(), "no editor");
