@@ -17,8 +17,19 @@ namespace
 {
 using namespace editortest;
 
+// Showing these windows moves the X focus, so they run only where nothing else runs on the
+// same display at once: tests/editor-display/run.sh gives each case a display of its own
+// (TAVO_ON_SCREEN_TESTS=1); ctest, which runs tests side by side on one display, skips them.
 class EditorOnScreen : public EditorTest
 {
+protected:
+    void SetUp() override
+    {
+        const auto* onScreen = std::getenv ("TAVO_ON_SCREEN_TESTS");
+        if (onScreen == nullptr || juce::String (onScreen) != "1")
+            GTEST_SKIP() << "run by tests/editor-display/run.sh";
+        EditorTest::SetUp();
+    }
 };
 
 #if JUCE_LINUX

@@ -42,10 +42,13 @@ run_case() {
                 sleep 0.1
             done
         fi
-        TAVO_EXPECT_DISPLAY_SCALE=$EXPECTED "$TESTS" --gtest_filter=EditorOnScreen.TheStandalone* ; status=$?
+        TAVO_ON_SCREEN_TESTS=1 TAVO_EXPECT_DISPLAY_SCALE=$EXPECTED "$TESTS" --gtest_filter="$FILTER" ; status=$?
         [[ -n "${daemon:-}" ]] && kill "$daemon"
         exit $status'
-    if NAME=$name EXPECTED=$expected SETTINGS=$settings OUT=$OUT TESTS=$TESTS \
+    # The host's scale factor once, on the plain display; the display's scale in every case.
+    local filter='EditorOnScreen.TheStandalone*'
+    [[ $name == default ]] && filter='EditorOnScreen.*'
+    if NAME=$name EXPECTED=$expected SETTINGS=$settings OUT=$OUT TESTS=$TESTS FILTER=$filter \
         xvfb-run -a -s "-screen 0 3840x2160x24 -dpi $dpi -nolisten tcp -noreset" bash -c "$script" > "$log" 2>&1; then
         echo "  $name: $(grep -m1 'display:' "$log" | sed 's/^ *//'); $(grep -m1 'painted at' "$log" | sed 's/^ *//')"
     else
