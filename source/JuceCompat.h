@@ -82,6 +82,16 @@ inline std::unique_ptr<juce::AudioFormatWriter> createAudioWriter (juce::AudioFo
 #endif
 }
 
+// The pixel data behind an image: JUCE 7 hands out a plain pointer, JUCE 8 a reference-counted one.
+inline juce::ImagePixelData* pixelDataOf (const juce::Image& image)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return image.getPixelData().get();
+#else
+    return image.getPixelData();
+#endif
+}
+
 #if JUCE_LINUX
 // Runs one step of the message loop: delivers the next pending message, or returns false at
 // once when there is none. Tests use it to let asynchronous updates arrive on the main thread.

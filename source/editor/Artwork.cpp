@@ -6,6 +6,7 @@
 #include "BinaryData.h"
 #include "EditorArtwork.h"
 #include "EditorParts.h"
+#include "JuceCompat.h"
 
 #include <array>
 #include <cstring>
@@ -125,7 +126,7 @@ private:
             else if (image.getFormat() != pixelFormat)
                 image = image.convertedToFormat (pixelFormat);
 
-            pixels = image.getPixelData();
+            pixels = tavo::pixelDataOf (image);
         }
 
         return pixels.get();
@@ -293,7 +294,7 @@ size_t decodedPictureBytes()
 {
     const auto bytesOf = [] (const juce::Image& image) -> size_t
     {
-        if (auto* png = dynamic_cast<EmbeddedPng*> (image.getPixelData()))
+        if (auto* png = dynamic_cast<EmbeddedPng*> (tavo::pixelDataOf (image)))
             return png->decodedBytes();
         return 0;
     };
