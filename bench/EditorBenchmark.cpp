@@ -178,7 +178,9 @@ void editorMeterCopy (benchmark::State& state)
     }
 }
 
-void editorOpen (benchmark::State& state)
+// A window opened in a process that has decoded nothing yet, painted once at the display
+// scale; with everyCataloguePicture, every catalogue picture is decoded first.
+void openInFreshProcess (benchmark::State& state, int width, int scale, bool everyCataloguePicture)
 {
     const juce::ScopedJuceInitialiser_GUI runtime;
 
@@ -188,32 +190,28 @@ void editorOpen (benchmark::State& state)
         tavo::editorArtwork::discardDecodedPictures();
         state.ResumeTiming();
 
-        EditorFixture f ((int) state.range (0), (int) state.range (1));
+        if (everyCataloguePicture)
+        {
+            tavo::editorArtwork::loadAll();
+            for (const auto& name : tavo::editorArtwork::resourceNames())
+                benchmark::DoNotOptimize (tavo::editorArtwork::getImage (name).getPixelAt (0, 0));
+        }
+
+        EditorFixture f (width, scale);
         f.editor->paintEntireComponent (*f.context(), true);
         benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
         state.counters["MB"] = (double) tavo::editorArtwork::decodedPictureBytes() / 1.0e6;
     }
 }
 
+void editorOpen (benchmark::State& state)
+{
+    openInFreshProcess (state, (int) state.range (0), (int) state.range (1), false);
+}
+
 void editorOpenAllDecoded (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI runtime;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        tavo::editorArtwork::discardDecodedPictures();
-        state.ResumeTiming();
-
-        tavo::editorArtwork::loadAll();
-        for (const auto& name : tavo::editorArtwork::resourceNames())
-            benchmark::DoNotOptimize (tavo::editorArtwork::getImage (name).getPixelAt (0, 0));
-
-        EditorFixture f ((int) state.range (0));
-        f.editor->paintEntireComponent (*f.context(), true);
-        benchmark::DoNotOptimize (f.canvas.getPixelAt (0, 0));
-        state.counters["MB"] = (double) tavo::editorArtwork::decodedPictureBytes() / 1.0e6;
-    }
+    openInFreshProcess (state, (int) state.range (0), 1, true);
 }
 } // namespace
 
