@@ -12,6 +12,7 @@
 //   build/bench/tavo-block-digest > before.txt     one "scenario digest" line each
 
 #include "PluginProcessor.h"
+#include "support/ByteDigest.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,20 +22,7 @@
 
 namespace
 {
-// FNV-1a, 64 bits, over the values' bytes.
-struct Digest
-{
-    std::uint64_t h = 14695981039346656037ull;
-
-    template <typename T>
-    void add (T value)
-    {
-        unsigned char bytes[sizeof value];
-        std::memcpy (bytes, &value, sizeof value);
-        for (unsigned char b : bytes)
-            h = (h ^ b) * 1099511628211ull;
-    }
-};
+using tavo::test::Digest;
 
 void setPlain (TavoSchematicPluginAudioProcessor& p, const char* id, float value)
 {

@@ -8,7 +8,6 @@
 #include "EditorParts.h"
 #include "JuceCompat.h"
 
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -182,9 +181,8 @@ const std::vector<DenseVersion> denseVersionTable = {
     { "lamp_ring_filmstrip_png", "lamp_ring_filmstrip_x1_56_png", 1.5625f },
 };
 
-// Opened on first use, kept for the life of the process.
-std::array<std::optional<juce::Image>, 6> denseImages;
-static_assert (std::tuple_size_v<decltype (denseImages)> == 6);
+// Opened on first use, kept for the life of the process; one per row of the table.
+std::vector<std::optional<juce::Image>> denseImages (denseVersionTable.size());
 
 juce::Image denseImage (size_t index)
 {

@@ -15,6 +15,7 @@
 #include "dsp/StereoChain.h"
 #include "../dsp/support/DenormalFlushing.h"
 #include "../dsp/support/ProductMathInputs.h"
+#include "support/ByteDigest.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,21 +26,6 @@
 namespace
 {
 using namespace tavo::test;
-
-// FNV-1a, 64 bits, over the values' bytes (both platforms are little-endian).
-struct Digest
-{
-    std::uint64_t h = 14695981039346656037ull;
-
-    template <typename T>
-    void add (T value)
-    {
-        unsigned char bytes[sizeof value];
-        std::memcpy (bytes, &value, sizeof value);
-        for (unsigned char b : bytes)
-            h = (h ^ b) * 1099511628211ull;
-    }
-};
 
 // A test signal made without the C library: a tone gliding from 30 Hz to 18 kHz and back
 // (phase summed in double, our own sine), a burst of white noise from a linear congruential
