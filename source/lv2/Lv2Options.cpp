@@ -4,6 +4,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,5 +84,38 @@ int chooseBlockLength (const LV2_Options_Option* options, LV2_URID_Map* map)
         length = *nominal;
 
     return (int) std::clamp<int64_t> (length, 1, maximumPreparedBlockLength);
+}
+
+std::optional<double> readScaleFactor (const LV2_Options_Option& option, LV2_URID_Map* map)
+{
+    if (option.value == nullptr || map == nullptr || option.key != mapUri (map, LV2_UI__scaleFactor))
+        return std::nullopt;
+
+    double scale = 0.0;
+    if (option.type == mapUri (map, LV2_ATOM__Float) && option.size == sizeof (float))
+        scale = readValue<float> (option.value);
+    else if (option.type == mapUri (map, LV2_ATOM__Double) && option.size == sizeof (double))
+        scale = readValue<double> (option.value);
+    else if (const auto whole = readIntegerOption (option, map))
+        scale = (double) *whole;
+    else
+        return std::nullopt;
+
+    // Also false for NaN.
+    if (! (scale >= minimumScaleFactor && scale <= maximumScaleFactor))
+        return std::nullopt;
+    return scale;
+}
+
+std::optional<double> findScaleFactor (const LV2_Options_Option* options, LV2_URID_Map* map)
+{
+    if (options == nullptr || map == nullptr)
+        return std::nullopt;
+    std::optional<double> scale;
+    for (auto* option = options; option->key != 0; ++option)
+        if (option->context == LV2_OPTIONS_INSTANCE)
+            if (const auto found = readScaleFactor (*option, map))
+                scale = found;
+    return scale;
 }
 } // namespace tavo::lv2

@@ -27,4 +27,15 @@ std::optional<int64_t> readIntegerOption (const LV2_Options_Option& option, LV2_
 // The block length to prepare for: the maximum block length if the host gives a positive one,
 // else the nominal one, else defaultBlockLength; at most maximumPreparedBlockLength.
 int chooseBlockLength (const LV2_Options_Option* options, LV2_URID_Map* map);
+
+// The window's scale as the host gives it (ui:scaleFactor: device pixels per unit of the
+// editor's size, 2 on a desktop at 200 %): a Float or Double atom, or an Int. Nothing when the
+// option is missing, of another type or size, or outside what a display can mean
+// (minimumScaleFactor to maximumScaleFactor).
+constexpr double minimumScaleFactor = 0.25;
+constexpr double maximumScaleFactor = 8.0;
+std::optional<double> readScaleFactor (const LV2_Options_Option& option, LV2_URID_Map* map);
+
+// ui:scaleFactor among the host's instance options, if it gives a usable one.
+std::optional<double> findScaleFactor (const LV2_Options_Option* options, LV2_URID_Map* map);
 } // namespace tavo::lv2

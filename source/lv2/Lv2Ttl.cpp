@@ -205,7 +205,8 @@ BundleTtl makeBundleTtl()
       << "\ta ui:X11UI ;\n"
       << "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
       << "\tlv2:optionalFeature ui:resize , ui:touch , urid:map , opts:options , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-      << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+      << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
+      << "\topts:supportedOption ui:scaleFactor ;\n"
       << "\tui:portNotification ";
     bool first = true;
     for (const auto& info : ports)

@@ -4,14 +4,18 @@
 
 #include "JuceCompat.h"
 #include "Lv2Features.h"
+#include "Lv2Options.h"
 #include "Lv2Plugin.h"
 #include "Lv2Ports.h"
 #include "PluginProcessor.h"
 
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace tavo::lv2
 {
@@ -32,8 +36,10 @@ class UiInstance : private juce::AudioProcessorParameter::Listener,
 {
 public:
     UiInstance (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parentWindow,
-                const LV2UI_Resize* hostResizeIn, const LV2UI_Touch* touchIn, const PluginInstance* pluginIn)
-        : write (writeIn), controller (controllerIn), hostResize (hostResizeIn), touch (touchIn), plugin (pluginIn)
+                const LV2UI_Resize* hostResizeIn, const LV2UI_Touch* touchIn, const PluginInstance* pluginIn,
+                LV2_URID_Map* mapIn, double scaleIn)
+        : write (writeIn), controller (controllerIn), hostResize (hostResizeIn), touch (touchIn), plugin (pluginIn),
+          map (mapIn), scale (scaleIn)
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
@@ -43,9 +49,13 @@ public:
             slot.parameter->addListener (this);
 
         editor.reset (shadow->createEditorIfNeeded());
+        // The host's scale is the editor's: its sizes stay those of the canvas, and it draws
+        // from pictures as dense as the device pixels the scale gives it.
+        if (! std::equal_to<double>() (scale, 1.0))
+            editor->setScaleFactor ((float) scale);
         holder.setOpaque (true);
         holder.addAndMakeVisible (*editor);
-        holder.setSize (editor->getWidth(), editor->getHeight());
+        holder.setSize (scaledEditorSize().x, scaledEditorSize().y);
         holder.onResized = [this] { holderResized(); };
         editor->addComponentListener (this);
 
@@ -98,6 +108,24 @@ public:
         runMessageLoopStep();
         followRestoredState();
         return 0;
+    }
+
+    // The host's options changed while the window is open: a new scale (the window moved to
+    // another display, or the user changed the desktop's).
+    uint32_t setOptions (const LV2_Options_Option* options)
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        if (const auto newScale = findScaleFactor (options, map); newScale && ! std::equal_to<double>() (*newScale, scale))
+        {
+            scale = *newScale;
+            {
+                const juce::ScopedValueSetter<bool> guard (insideHolderResize, true);
+                editor->setScaleFactor ((float) scale);
+            }
+            holder.setSize (scaledEditorSize().x, scaledEditorSize().y);
+            tellHostSize();
+        }
+        return LV2_OPTIONS_SUCCESS;
     }
 
     int hostResizesTo (int width, int height)
@@ -188,21 +216,28 @@ private:
     {
         if (! wasResized || insideHolderResize)
             return;
-        holder.setSize (editor->getWidth(), editor->getHeight());
+        holder.setSize (scaledEditorSize().x, scaledEditorSize().y);
         tellHostSize();
+    }
+
+    // The editor's size in the host's pixels.
+    juce::Point<int> scaledEditorSize() const
+    {
+        return { juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale) };
     }
 
     void holderResized()
     {
         {
             const juce::ScopedValueSetter<bool> guard (insideHolderResize, true);
-            editor->setBoundsConstrained (holder.getLocalBounds());
+            editor->setBoundsConstrained ({ juce::roundToInt (holder.getWidth() / scale),
+                                            juce::roundToInt (holder.getHeight() / scale) });
         }
         // The editor keeps its proportions and limits: if it took another size than the
         // host asked for, the window follows it and the host is told.
-        if (editor->getWidth() != holder.getWidth() || editor->getHeight() != holder.getHeight())
+        if (scaledEditorSize() != juce::Point<int> (holder.getWidth(), holder.getHeight()))
         {
-            holder.setSize (editor->getWidth(), editor->getHeight());
+            holder.setSize (scaledEditorSize().x, scaledEditorSize().y);
             tellHostSize();
         }
         else if (! hostIsResizing)
@@ -223,6 +258,8 @@ private:
     const LV2UI_Resize* hostResize;
     const LV2UI_Touch* touch;
     const PluginInstance* plugin;
+    LV2_URID_Map* map;
+    double scale;
 
     std::unique_ptr<TavoSchematicPluginAudioProcessor> shadow;
     std::array<ParameterPort, numParameters> parameterSlots {};
@@ -248,10 +285,13 @@ const LV2UI_Descriptor& uiDescriptor()
             const auto* plugin = hasFeature (features, LV2_INSTANCE_ACCESS_URI)
                                      ? findFeature<const PluginInstance*> (features, LV2_INSTANCE_ACCESS_URI)
                                      : nullptr;
+            auto* map = findFeature<LV2_URID_Map*> (features, LV2_URID__map);
+            const auto scale = findScaleFactor (findFeature<const LV2_Options_Option*> (features, LV2_OPTIONS__options), map);
             try
             {
                 auto* ui = new UiInstance (write, controller, parent, findFeature<const LV2UI_Resize*> (features, LV2_UI__resize),
-                                           findFeature<const LV2UI_Touch*> (features, LV2_UI__touch), plugin);
+                                           findFeature<const LV2UI_Touch*> (features, LV2_UI__touch), plugin, map,
+                                           scale.value_or (1.0));
                 *widget = ui->widget();
                 return ui;
             }
@@ -269,12 +309,22 @@ const LV2UI_Descriptor& uiDescriptor()
             static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height) {
                                                   return static_cast<UiInstance*> (ui)->hostResizesTo (width, height);
                                               } };
+            // The host tells a new ui:scaleFactor through the options interface; the window
+            // has no option of its own to report.
+            static const LV2_Options_Interface options {
+                [] (LV2_Handle, LV2_Options_Option*) -> uint32_t { return LV2_OPTIONS_ERR_UNKNOWN; },
+                [] (LV2_Handle ui, const LV2_Options_Option* given) -> uint32_t {
+                    return static_cast<UiInstance*> (ui)->setOptions (given);
+                }
+            };
             if (uri == nullptr)
                 return nullptr;
             if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
                 return &idle;
             if (std::strcmp (uri, LV2_UI__resize) == 0)
                 return &resize;
+            if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+                return &options;
             return nullptr;
         }
     };

@@ -9,6 +9,7 @@
 #include "lv2/Lv2Ui.h"
 
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
@@ -25,8 +26,9 @@ class TestWindowHost
 {
 public:
     // Opens the window for `plugin` (with instance access) inside a new parent window; does
-    // nothing without an X display (check isOpen()).
-    explicit TestWindowHost (Lv2Instance& plugin)
+    // nothing without an X display (check isOpen()). `windowOptions` are the host's options
+    // for the window (ui:scaleFactor), ended by an option with key 0; none if null.
+    explicit TestWindowHost (Lv2Instance& plugin, const LV2_Options_Option* windowOptions = nullptr)
     {
         if (! openParentWindow (display, parent))
             return;
@@ -37,12 +39,17 @@ public:
         instanceFeature = { LV2_INSTANCE_ACCESS_URI, plugin.handle };
         mapFeature = { LV2_URID__map, &plugin.host.urids.feature };
         idleFeature = { LV2_UI__idleInterface, nullptr };
-        features = { &parentFeature, &resizeFeature, &touchFeature, &instanceFeature, &mapFeature, &idleFeature, nullptr };
+        optionsFeature = { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (windowOptions) };
+        features = { &parentFeature, &resizeFeature, &touchFeature, &instanceFeature, &mapFeature, &idleFeature };
+        if (windowOptions != nullptr)
+            features.push_back (&optionsFeature);
+        features.push_back (nullptr);
 
         const auto& d = descriptor();
         ui = d.instantiate (&d, tavo::lv2::pluginUri, "/nowhere/", &TestWindowHost::write, this, &widget, features.data());
         idleInterface = static_cast<const LV2UI_Idle_Interface*> (d.extension_data (LV2_UI__idleInterface));
         resizeInterface = static_cast<const LV2UI_Resize*> (d.extension_data (LV2_UI__resize));
+        optionsInterface = static_cast<const LV2_Options_Interface*> (d.extension_data (LV2_OPTIONS__interface));
     }
 
     ~TestWindowHost()
@@ -74,6 +81,7 @@ public:
     LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     const LV2UI_Resize* resizeInterface = nullptr;
+    const LV2_Options_Interface* optionsInterface = nullptr;
 
     std::vector<std::pair<uint32_t, float>> writes;
     std::vector<std::pair<uint32_t, bool>> touches;
@@ -103,7 +111,7 @@ private:
     LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
                            static_cast<TestWindowHost*> (h)->touches.emplace_back (port, grabbed);
                        } };
-    LV2_Feature parentFeature {}, resizeFeature {}, touchFeature {}, instanceFeature {}, mapFeature {}, idleFeature {};
+    LV2_Feature parentFeature {}, resizeFeature {}, touchFeature {}, instanceFeature {}, mapFeature {}, idleFeature {}, optionsFeature {};
     std::vector<const LV2_Feature*> features;
 };
 } // namespace tavo::test

@@ -2,14 +2,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 window in a host's window: it opens the editor inside the parent the host gives,
 // tells the host its size, follows the host's ports, writes the knobs the user moves to the
-// host (with touch gestures), and hands a restored state's values to the host.
+// host (with touch gestures), hands a restored state's values to the host, and takes the
+// host's scale factor.
 
 #include "Lv2TestWindow.h"
+#include "editor/EditorArtwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <lv2/atom/atom.h>
+
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace tavo::test;
@@ -128,6 +134,126 @@ TEST (Lv2Ui, OpensInTheHostsWindowAndTalksThroughThePorts)
     EXPECT_EQ (side.badWrites, 0);
     for (int result : side.idleResults)
         EXPECT_EQ (result, 0);
+}
+
+// The window's options as a host gives them: ui:scaleFactor of the given atom type and size.
+struct ScaleOption
+{
+    const char* type;
+    uint32_t size;
+    double value;
+};
+
+struct WindowOptions
+{
+    WindowOptions (UridMap& urids, const ScaleOption& scale)
+    {
+        if (scale.size == sizeof (float))
+        {
+            const auto f = (float) scale.value;
+            std::memcpy (value, &f, sizeof f);
+        }
+        else if (scale.size == sizeof (double))
+        {
+            std::memcpy (value, &scale.value, sizeof scale.value);
+        }
+        if (std::strcmp (scale.type, LV2_ATOM__Int) == 0)
+        {
+            const auto i = (int32_t) scale.value;
+            std::memcpy (value, &i, sizeof i);
+        }
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), scale.size, urids.map (scale.type), value };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+    }
+    alignas (8) unsigned char value[8] {};
+    LV2_Options_Option options[2] {};
+};
+
+// Worst enlargement of the window's pictures on the host's screen (device pixels per source
+// pixel), while the window is drawn as the host shows it.
+float worstEnlargement (juce::Component& window)
+{
+    float worst = 0.0f;
+    tavo::editorArtwork::setDrawObserver ([&worst] (const char*, float, float upscale) { worst = std::max (worst, upscale); });
+    window.createComponentSnapshot (window.getLocalBounds());
+    tavo::editorArtwork::setDrawObserver (nullptr);
+    if (worst <= 0.0f)
+        ADD_FAILURE() << "no picture drawn";
+    return worst;
+}
+
+// A host on a high-density desktop gives the window its scale (ui:scaleFactor): the window
+// takes that many device pixels per unit of the editor's size, tells the host so, draws every
+// part from pictures dense enough for it, and follows a new scale given through the options
+// interface. A scale that is unusable (type, size, value) is ignored.
+TEST (Lv2Ui, TakesTheHostsScaleFactor)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TestHost host;
+    Lv2Instance plugin (host);
+
+    struct Case
+    {
+        ScaleOption scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        { { LV2_ATOM__Float, 4, 2.0 }, 2448, 388 },
+        { { LV2_ATOM__Double, 8, 1.5 }, 1836, 291 },
+        { { LV2_ATOM__Int, 4, 3.0 }, 3672, 582 },
+        { { LV2_ATOM__Float, 4, 1.0 }, 1224, 194 },
+        { { LV2_ATOM__Float, 4, 0.0 }, 1224, 194 },
+        { { LV2_ATOM__Float, 4, -2.0 }, 1224, 194 },
+        { { LV2_ATOM__Float, 4, 100.0 }, 1224, 194 },
+        { { LV2_ATOM__Float, 4, std::numeric_limits<double>::quiet_NaN() }, 1224, 194 },
+        { { LV2_ATOM__Float, 8, 2.0 }, 1224, 194 },
+        { { LV2_ATOM__String, 4, 2.0 }, 1224, 194 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale.type) + " of " + juce::String (c.scale.size) + " bytes, " + juce::String (c.scale.value));
+        WindowOptions options (host.urids, c.scale);
+        TestWindowHost side (plugin, options.options);
+        if (! side.hasDisplay())
+            GTEST_SKIP() << "needs an X display (xvfb-run)";
+        ASSERT_TRUE (side.isOpen());
+        side.idle (3);
+        EXPECT_EQ (side.width, c.width);
+        EXPECT_EQ (side.height, c.height);
+        auto* window = windowOf (side.widget);
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getWidth(), c.width);
+        EXPECT_LE (worstEnlargement (*window), 1.05f);
+    }
+
+    // Opened at 1x; the host then says 2x, as when the window moves to a denser display; then
+    // resizes the window in its pixels, within the editor's limits and proportions.
+    TestWindowHost side (plugin);
+    if (! side.hasDisplay())
+        GTEST_SKIP() << "needs an X display (xvfb-run)";
+    ASSERT_NE (side.optionsInterface, nullptr);
+    side.idle (3);
+    ASSERT_EQ (side.width, 1224);
+    WindowOptions twice (host.urids, { LV2_ATOM__Float, 4, 2.0 });
+    EXPECT_EQ (side.optionsInterface->set (side.ui, twice.options), (uint32_t) LV2_OPTIONS_SUCCESS);
+    side.idle (3);
+    EXPECT_EQ (side.width, 2448);
+    EXPECT_EQ (side.height, 388);
+    auto* window = windowOf (side.widget);
+    ASSERT_NE (window, nullptr);
+    EXPECT_LE (worstEnlargement (*window), 1.05f);
+
+    EXPECT_EQ (side.resizeInterface->ui_resize (side.ui, 3072, 488), 0);
+    side.idle (2);
+    EXPECT_EQ (window->getWidth(), 3072);
+    EXPECT_EQ (window->getHeight(), 488);
+    EXPECT_LE (worstEnlargement (*window), 1.05f);
+    // Past the largest size: the window stays at the editor's largest, and the host is told.
+    EXPECT_EQ (side.resizeInterface->ui_resize (side.ui, 4000, 636), 0);
+    side.idle (2);
+    EXPECT_EQ (window->getWidth(), 3072);
+    EXPECT_EQ (side.width, 3072);
+    EXPECT_EQ (side.height, 488);
 }
 
 TEST (Lv2Ui, RefusesWithoutAParentWindow)
