@@ -24,9 +24,10 @@ started=$SECONDS
 
 step() { echo; echo "---- windows: $* ($(date +%T), $((SECONDS - started)) s)"; }
 
-# A display for what opens windows under Wine; the whole stage runs inside one Xvfb.
+# A display for what opens windows under Wine; the whole stage runs inside one Xvfb, as large
+# as a 4K monitor so the editor at 192 dpi (2444 pixels wide) fits on it.
 if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 3840x2160x24" "$0" "$@"
 fi
 
 step "build (VST3, Standalone, tavo-render, installer, test programs)"

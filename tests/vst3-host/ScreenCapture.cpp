@@ -67,4 +67,17 @@ void paintWindowTreeNow (void* nativeWindow)
 #endif
 }
 
+
+float windowDpiScale ([[maybe_unused]] void* nativeWindow)
+{
+#if defined(_WIN32)
+    // Looked up at run time: Windows before 10 has no per-window DPI.
+    using GetDpiForWindow = UINT (WINAPI*) (HWND);
+    if (auto* user32 = GetModuleHandleW (L"user32.dll"))
+        if (auto* getDpi = reinterpret_cast<GetDpiForWindow> (reinterpret_cast<void*> (GetProcAddress (user32, "GetDpiForWindow"))))
+            if (const auto dpi = getDpi (static_cast<HWND> (nativeWindow)); dpi > 0)
+                return (float) dpi / 96.0f;
+#endif
+    return 1.0f;
+}
 } // namespace tavo::host

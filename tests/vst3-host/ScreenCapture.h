@@ -18,4 +18,8 @@ bool captureScreen (int x, int y, int width, int height, std::vector<std::uint32
 // the display's vertical blank (IDXGIOutput::WaitForVBlank), which Wine 8 does not provide
 // (a stub that fails), so under Wine they repaint only when the system asks them to.
 void paintWindowTreeNow (void* nativeWindow);
+
+// The scale of the display a native window is on, as a DPI-aware host reads it (the window's
+// DPI / 96: 2 at 192 dpi, Windows at 200 %); 1 elsewhere or when the system cannot say.
+float windowDpiScale (void* nativeWindow);
 }

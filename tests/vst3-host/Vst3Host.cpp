@@ -16,7 +16,8 @@
 //   tavo-vst3-host editor     [--plugin P] --screenshot PNG [--then-input DB] [--size WxH]
 //       Opens the plug-in's editor in a window, and on Windows saves what the screen shows
 //       of it; with --then-input, after the host moved the input trim to DB while the editor
-//       is open (automation); with --size, after resizing the editor to that size.
+//       is open (automation); with --size, after resizing the editor to that size. On a
+//       display of more than 96 dpi the host tells the plug-in the display's scale first.
 //
 //   settings: --input DB, --output DB, --oversampling OFF|2x|4x|8x|16x, --power on|off,
 //             --block N (default 512), --state FILE (a saved host state, loaded first),
@@ -430,6 +431,16 @@ int editor (const Arguments& args)
     window.setVisible (true);
     window.toFront (false);
     pumpMessages (3000);
+    // As a DPI-aware host does, tell the plug-in the scale of the display its window is on
+    // (VST3's content scale). JUCE's hosting tells it only the scale JUCE itself sees, which
+    // outside a JUCE application is always 1.
+    if (auto* peer = window.getPeer())
+        if (const auto hostScale = tavo::host::windowDpiScale (peer->getNativeHandle()); ! juce::approximatelyEqual (hostScale, 1.0f))
+        {
+            view->setScaleFactor (hostScale);
+            pumpMessages (2000);
+            std::cout << "host scale: " << hostScale << "\n";
+        }
     std::cout << "editor: " << view->getWidth() << " x " << view->getHeight() << (view->isResizable() ? ", resizable" : "")
               << "\n";
     check (view->getWidth() > 0 && view->getHeight() > 0, "the editor has no size");

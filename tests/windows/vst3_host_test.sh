@@ -13,7 +13,8 @@
 #     the installed factory preset applied over another state renders the defaults;
 #   - the editor opens in a window, follows the input trim's automation and a resize, and
 #     each screenshot shows the faceplate: it matches the Linux build's picture of the window
-#     at that size and setting, text and anti-aliasing aside.
+#     at that size and setting, text and anti-aliasing aside; on a 192 dpi display it is
+#     twice the size and drawn from the 2x pictures, as the Linux build draws it at scale 2.
 #   vst3_host_test.sh LINUX_BUILD_DIR WINDOWS_HOST_EXE WORK_DIR
 # Runs while the installer's files are in place (tests/windows/installer_test.sh runs it),
 # with WINE and WINEPREFIX set by the caller (scripts/test-windows.sh) and an X display.
@@ -134,10 +135,29 @@ if [[ -f editor-resized.png ]]; then
     /usr/bin/python3 "$HERE/compare_pictures.py" editor-resized.png linux-editor-resized.png linux-editor-resized-0dB.png \
         || fail "the input knob did not follow the automation"
 fi
-sed 's/^/  /' editor.txt editor-resized.txt
+
+# ---- The editor on a 192 dpi display (Windows at 200 %). The host tells the plug-in the
+# display's scale, as a DPI-aware host does; the window takes twice the pixels and draws from
+# the 2x pictures: the screen shows the Linux build's picture at scale 2, and where that
+# differs from the catalogue pictures enlarged (--catalogue-only), it shows the former.
+set_dpi() { "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
+set_dpi 192 || fail "cannot set Wine's DPI"
+windows editor --screenshot "$(winpath "$WORK/editor-192dpi.png")" > editor-192dpi.txt \
+    || fail "Windows host: editor at 192 dpi: $(cat editor-192dpi.txt)"
+set_dpi 96
+grep -q '^host scale: 2$' editor-192dpi.txt || fail "the host did not read 192 dpi: $(cat editor-192dpi.txt)"
+if [[ -f editor-192dpi.png ]]; then
+    size=$(/usr/bin/python3 -c "from PIL import Image; w, h = Image.open('editor-192dpi.png').size; print('%dx%d' % (w // 2, h // 2))")
+    [[ $size == 1222x194 ]] || fail "the editor at 192 dpi is not twice its opening size: $size"
+    "$SNAPSHOT" --size "$size" --scale 2 -o linux-editor-2x.png > /dev/null
+    "$SNAPSHOT" --size "$size" --scale 2 --catalogue-only -o linux-editor-2x-catalogue.png > /dev/null
+    /usr/bin/python3 "$HERE/compare_pictures.py" editor-192dpi.png linux-editor-2x.png linux-editor-2x-catalogue.png \
+        || fail "the editor at 192 dpi is not drawn from the 2x pictures"
+fi
+sed 's/^/  /' editor.txt editor-resized.txt editor-192dpi.txt
 
 if ((failures > 0)); then
     echo "VST3 host: $failures failure(s)"
     exit 1
 fi
-echo "VST3 host: the installed plug-in found and read as on Linux; $renders renders equal to tavo-render; state restored both ways; the factory preset; the editor shown"
+echo "VST3 host: the installed plug-in found and read as on Linux; $renders renders equal to tavo-render; state restored both ways; the factory preset; the editor shown, also at 192 dpi"
