@@ -335,12 +335,16 @@ void TavoSchematicPluginAudioProcessorEditor::timerCallback()
     }
 
     // No ballistics here: the processor already smooths the levels. The threshold keeps a
-    // steady signal from repainting the needles every tick.
+    // steady signal from repainting the needles every tick; a reading below it is rest, so a
+    // signal fading away puts the needle back on its peg exactly instead of a hair above it.
     const auto update = [] (VintageVuMeter& meter, float right, float left)
     {
-        const auto reading = juce::jlimit (0.0f, 1.25f, std::max (right, left));
+        constexpr float threshold = 0.002f;
+        auto reading = juce::jlimit (0.0f, 1.25f, std::max (right, left));
+        if (reading < threshold)
+            reading = 0.0f;
 
-        if (! (std::abs (reading - meter.level) < 0.002f))
+        if (! (std::abs (reading - meter.level) < threshold))
         {
             // Only where the needle was and where it goes: the face under it is a cached picture.
             const auto before = meter.needleArea (meter.level);
