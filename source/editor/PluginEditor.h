@@ -78,6 +78,7 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void paintFaceplate (juce::Graphics& g);
+    void keepProportionsInHost();
     void configureHardwareKnob (juce::Slider& knob);
     void repaintPowerLamp();
 
@@ -111,6 +112,7 @@ private:
     bool meterFacesInLayer = false;
 
     bool initialRepaintDone = false;
+    juce::Rectangle<int> lastSize; // as resized() last saw it
     juce::Component::SafePointer<juce::Component> controlWithFocusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessorEditor)
