@@ -722,8 +722,17 @@ class Run:
         wg, hg = self.window_size(wid)
         self.display.move_pointer(cx, cy)
         self.display.xdo("mousedown", "1")
-        for step in range(1, 9):
-            self.display.move_pointer(cx + 20 * step, cy + 3 * step)
+        # In four steps, each once the host window has followed the last (or after a second): a
+        # host that is still resizing when the next step comes can leave the LV2's view larger
+        # than its window (seen once in Ardour).
+        for step in range(1, 5):
+            before = self.window_size(wid)
+            self.display.move_pointer(cx + 40 * step, cy + 6 * step)
+            try:
+                wait_for("the host window following a step of the corner", lambda: self.window_size(wid) != before,
+                         1, 0.05)
+            except Failure:
+                pass
         self.display.xdo("mouseup", "1")
 
         def host_followed():
