@@ -134,5 +134,48 @@ TEST_F (EditorOnScreen, AHostsScaleFactorPicksTheDensity)
         EXPECT_DOUBLE_EQ (painted, (double) hostScale * juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale);
     }
 }
+
+// A host that sizes the view to its window without asking the size constraint (Ardour 7.3's
+// VST3 windows) hands the editor any shape; on screen the editor then asks for the nearest
+// size at its proportions, keeping the side the host changed more. Off screen, a size set by
+// code stays.
+TEST_F (EditorOnScreen, AnOffProportionSizeFromTheHostIsCorrectedOnScreen)
+{
+    TavoSchematicPluginAudioProcessor processor;
+    Editor editor (processor);
+    editor.setSize (1374, 214);
+    tavo::dispatchNextMessage();
+    EXPECT_EQ (editor.getBounds().getWidth(), 1374) << "off screen the size stays as set";
+
+    editor.setSize (1224, 194);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+
+    const struct
+    {
+        int width, height, expectedWidth, expectedHeight;
+    } cases[] = {
+        { 1374, 214, 1374, 218 }, // wider: the height follows
+        { 1374, 240, 1511, 240 }, // taller: the width follows
+        { 1284, 204, 1284, 204 }, // at the proportions already
+        { 1700, 300, 1536, 244 }, // beyond the largest size
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
+        editor.setSize (c.width, c.height);
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        while (editor.getHeight() != c.expectedHeight || editor.getWidth() != c.expectedWidth)
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                break;
+            if (! tavo::dispatchNextMessage())
+                juce::Thread::sleep (2);
+        }
+        EXPECT_EQ (editor.getWidth(), c.expectedWidth);
+        EXPECT_EQ (editor.getHeight(), c.expectedHeight);
+    }
+    editor.removeFromDesktop();
+}
 #endif
 } // namespace

@@ -303,6 +303,8 @@ TEST_F (PluginEditor, TimerRepaintsOnceAtStartAndThenOnlyMetersThatMoved)
         { 0.0015f, 0.0f, 0.0f, false }, // below the 0.002 threshold
         { 0.002f, 0.0f, 0.002f, true },
         { 0.0035f, 0.0f, 0.002f, false },
+        { 0.0015f, 0.0f, 0.0f, true }, // faded below it: back at rest
+        { 0.002f, 0.0f, 0.002f, true },
         { 3.0f, 0.0f, 1.25f, true }, // clamped
         { 0.2f, 0.7f, 0.7f, true },  // the louder channel
         { 0.9f, 0.1f, 0.9f, true },

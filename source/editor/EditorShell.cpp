@@ -324,6 +324,36 @@ void TavoSchematicPluginAudioProcessorEditor::resized()
 
     for (const auto& [child, bounds] : placements)
         child->setBounds (canvasTransform (getWidth(), getHeight()).map (toCanvas (bounds)).toNearestInt());
+
+    keepProportionsInHost();
+}
+
+// Some hosts size the plug-in's view to their window without asking the plug-in's size
+// constraint (Ardour 7.3's VST3 windows on Linux), so the editor gets whatever shape the user
+// drags the window to and the faceplate sits in black bands. Then the editor asks for the
+// nearest size at its proportions once the host's resize is over, and the host window follows,
+// as it does where the host applies the constraint itself. Sizes set by code (the opening
+// size) and editors that are not on screen keep the size they were given.
+void TavoSchematicPluginAudioProcessorEditor::keepProportionsInHost()
+{
+    const auto previous = lastSize;
+    lastSize = getLocalBounds();
+    if (getPeer() == nullptr || ! isResizable()
+        || audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto wanted = getLocalBounds();
+    getConstrainer()->checkBounds (wanted, previous, { 0, 0, 1 << 20, 1 << 20 }, false, false, true, true);
+    // Within rounding of the proportions already.
+    if (std::abs (wanted.getWidth() - getWidth()) <= 2 && std::abs (wanted.getHeight() - getHeight()) <= 1)
+        return;
+
+    juce::Component::SafePointer<juce::Component> self (this);
+    juce::MessageManager::callAsync ([self, wanted]
+                                     {
+                                         if (self != nullptr)
+                                             self->setSize (wanted.getWidth(), wanted.getHeight());
+                                     });
 }
 
 void TavoSchematicPluginAudioProcessorEditor::timerCallback()
@@ -335,12 +365,16 @@ void TavoSchematicPluginAudioProcessorEditor::timerCallback()
     }
 
     // No ballistics here: the processor already smooths the levels. The threshold keeps a
-    // steady signal from repainting the needles every tick.
+    // steady signal from repainting the needles every tick; a reading below it is rest, so a
+    // signal fading away puts the needle back on its peg exactly instead of a hair above it.
     const auto update = [] (VintageVuMeter& meter, float right, float left)
     {
-        const auto reading = juce::jlimit (0.0f, 1.25f, std::max (right, left));
+        constexpr float threshold = 0.002f;
+        auto reading = juce::jlimit (0.0f, 1.25f, std::max (right, left));
+        if (reading < threshold)
+            reading = 0.0f;
 
-        if (! (std::abs (reading - meter.level) < 0.002f))
+        if (! (std::abs (reading - meter.level) < threshold))
         {
             // Only where the needle was and where it goes: the face under it is a cached picture.
             const auto before = meter.needleArea (meter.level);

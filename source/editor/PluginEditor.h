@@ -8,11 +8,16 @@
 
 #include "CachedLayer.h"
 #include "PluginProcessor.h"
+#include "XErrorTrap.h"
 
 // The plug-in window: a photographic rack unit with two trim knobs, two VU meters, the
 // oversampling switch and a power lamp that doubles as the power switch. Everything is laid
 // out on a fixed 1536 x 244 design canvas and scaled uniformly to the window.
-class TavoSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+//
+// The X error trap is the first base: it is in place before the window exists and stays
+// until the component's destructor has taken the window off the screen.
+class TavoSchematicPluginAudioProcessorEditor : private tavo::XErrorTrap,
+                                                public juce::AudioProcessorEditor,
                                                 public juce::Timer,
                                                 private juce::KeyListener,
                                                 private juce::FocusChangeListener
@@ -73,6 +78,7 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void paintFaceplate (juce::Graphics& g);
+    void keepProportionsInHost();
     void configureHardwareKnob (juce::Slider& knob);
     void repaintPowerLamp();
 
@@ -106,6 +112,7 @@ private:
     bool meterFacesInLayer = false;
 
     bool initialRepaintDone = false;
+    juce::Rectangle<int> lastSize; // as resized() last saw it
     juce::Component::SafePointer<juce::Component> controlWithFocusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoSchematicPluginAudioProcessorEditor)

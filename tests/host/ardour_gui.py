@@ -13,6 +13,11 @@ Ardour itself saves a session whose plug-in windows are open. Then, with the GUI
 
 - both windows open with the session; the plug-in's own view in each is drawn as
   tavo-editor-snapshot draws the editor at the same size (IMAGE_TOLERANCE), and is not blank;
+- playback of a loud region on the mono track, its input trim automated: the needles and the
+  knob move on screen, and the needles come back to rest once the transport stops; a drag on
+  the output knob reaches Ardour's control (the saved session);
+- the stereo window resized by the window manager: the view follows at the editor's aspect; the
+  editor's corner dragged: Ardour's window follows the view;
 - keys typed into the stereo window after a click in it (Tab, Shift-Tab, arrows, Home/End,
   Page keys, space, Escape, letters, modifiers) never take Ardour down; Tab and Shift-Tab move
   the focus ring through the controls in the editor's order, and the value keys step the
@@ -22,6 +27,8 @@ Ardour itself saves a session whose plug-in windows are open. Then, with the GUI
 - the mono window closed with the window manager's close: Ardour saves it closed and the stereo
   one open, and on reopening shows only the stereo one, drawn like tavo-editor-snapshot with the
   values the keys left;
+- from the mixer strip, 50 open/close cycles (double-click and Ardour's edit click by turns) with
+  the resident memory held, two windows at once, a plug-in removed with its window open;
 - Ardour's output shows no X error; Ctrl+S then Ctrl+Q ends Ardour with exit code 0.
 
 Screenshots (the views, the references, the screen at a failure) stay in --shots (default: in
@@ -39,7 +46,8 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ardour_session import Ardour, HostError  # noqa: E402
+from ardour_session import Ardour, HostError, add_audio_to_session  # noqa: E402
+import wavio  # noqa: E402
 
 import numpy as np  # noqa: E402
 from PIL import Image, ImageGrab  # noqa: E402
@@ -71,15 +79,11 @@ CLICK_KEEPS_FOCUS = ("a click in the view leaves the keyboard focus (and its rin
                      "its embedded window for unfocused, as Ardour's top level holds the X input focus")
 
 
-# Now and then (seen at the first close as well as after dozens), closing the VST3's window ends
-# Ardour 7.3 with "BadWindow (invalid Window parameter)" on an X_QueryTree request (code 15) of
-# a connection with few requests: JUCE's own. Inside a plug-in JUCE installs no X error handler,
-# so an error on its connection (a query on a window the host has just destroyed) reaches the
-# host's, and GDK's ends the process. Reported as KNOWN until the plug-in traps those errors; the
-# LV2 goes through the same cycles without it.
-CLOSE_BAD_WINDOW = re.compile(r"BadWindow \(invalid Window parameter\)[\s\S]*request_code 15 ")
-VST3_CLOSE_CRASH = ("closing the VST3's window ended Ardour with an X error (BadWindow on X_QueryTree) on JUCE's "
-                    "connection, which reaches GDK's error handler")
+# Ardour 7.3 restores a VST3 window at its saved size, but passes the view a size only while the
+# window is shown (the allocation before the view is realised is dropped): a session saved with
+# a resized window reopens with the view at its opening size in a corner of the larger window.
+VST3_REOPENED_LARGER = ("a VST3 window saved larger than its opening size reopens at that size with the view at its "
+                        "opening size in its corner (Ardour 7.3 does not pass the restored size to the view)")
 
 
 class Failure(Exception):
@@ -399,24 +403,44 @@ class Run:
         self.args, self.res, self.work, self.shots, self.display, self.ardour = args, res, work, shots, display, ardour
         self.refs = {}
 
-    def reference(self, w, h):
-        """tavo-editor-snapshot of the editor at its defaults, meters at rest, at w x h."""
-        if (w, h) not in self.refs:
-            path = os.path.join(self.shots, f"reference-{w}x{h}.png")
-            run([self.args.snapshot, "--size", f"{w}x{h}", "-o", path], dict(os.environ), timeout=60)
-            self.refs[(w, h)] = Image.open(path).convert("RGB")
-        return self.refs[(w, h)]
+    def reference(self, w, h, settings=()):
+        """tavo-editor-snapshot of the editor at w x h, meters at rest, at its defaults or with the
+        snapshot options `settings`."""
+        key = (w, h, tuple(settings))
+        if key not in self.refs:
+            tag = "-after-keys" if settings else ""
+            path = os.path.join(self.shots, f"reference{tag}-{w}x{h}.png")
+            run([self.args.snapshot, "--size", f"{w}x{h}", *settings, "-o", path], dict(os.environ), timeout=60)
+            self.refs[key] = Image.open(path).convert("RGB")
+        return self.refs[key]
+
+    # What the keys leave on the stereo track, as tavo-editor-snapshot's options.
+    AFTER_KEYS_SNAPSHOT = ("--input", "0.5", "--output", "-5.5", "--oversampling", "3", "--power", "off")
 
     def save_shot(self, img, name):
         img.save(os.path.join(self.shots, name + ".png"))
 
-    def compare_view(self, label, view, wait=20):
-        """Waits until the view is drawn like the reference (or the time is up) and checks it."""
-        ref = self.reference(view[3], view[4])
+    def without_rings(self, img):
+        """The picture with the controls' focus-ring boxes blanked."""
+        img = img.copy()
+        k = img.width / 1536.0
+        for cx, cy, r in self.RINGS.values():
+            img.paste((0, 0, 0), (int((cx - r - 4) * k), int((cy - r - 4) * k), int((cx + r + 4) * k) + 1,
+                                  int((cy + r + 4) * k) + 1))
+        return img
+
+    def compare_view(self, label, view, wait=20, settings=(), rings=True):
+        """Waits until the view is drawn like the reference (or the time is up) and checks it.
+        With `rings` False, a focus ring on a control is no difference."""
+        ref = self.reference(view[3], view[4], settings)
+        if not rings:
+            ref = self.without_rings(ref)
         last = {}
 
         def drawn():
             img = crop(self.display.screenshot(), view)
+            if not rings:
+                img = self.without_rings(img)
             last["img"] = img
             last["diff"] = image_difference(img, ref)
             return last["diff"][0] <= IMAGE_TOLERANCE["mean"] and last["diff"][1] <= IMAGE_TOLERANCE["share"]
@@ -443,6 +467,11 @@ class Run:
         uid = vst3_class_id(self.ardour) if fmt == "VST3" else LV2_URI
         self.ardour.lua(f"{fmt} session", "gui_setup.lua", sdir, name, fmt, uid)
         path = os.path.join(sdir, name + ".ardour")
+        # A loud region on the mono track: a 440 Hz tone at -6 dBFS for 10 s.
+        tone = os.path.join(cdir, "tone.wav")
+        rate = 48000
+        wavio.write_wav_float(tone, rate, [(0.5 * np.sin(2 * np.pi * 440 * np.arange(10 * rate) / rate)).tolist()])
+        add_audio_to_session(sdir, name, tone, track="Mono")
         ids = mark_plugin_windows_open(path)
         self.res.check(sorted(ids.values()) == ["Mono", "Stereo"], f"{fmt}: plug-ins on tracks {sorted(ids.values())}")
         return sdir, path
@@ -570,6 +599,199 @@ class Run:
                      lambda: run(["xdotool", "getwindowfocus"], self.display.env, check=False).strip() == str(wid),
                      10, 0.1)
 
+    # The parts of the faceplate, on the 1536 x 244 canvas: (x, y, w, h).
+    INPUT_KNOB = (106, 61, 102, 102)
+    OUTPUT_KNOB = (1324, 61, 102, 102)
+    METERS = [(364, 21, 258, 164), (908, 21, 258, 164)]
+    # A part has changed when this many of its pixels differ by more than 24 (of 255).
+    PART_CHANGED = 40
+
+    def part_changes(self, a, b, view, part):
+        k = view[3] / 1536.0
+        x, y, w, h = part
+        box = (int(x * k), int(y * k), int((x + w) * k) + 1, int((y + h) * k) + 1)
+        d = np.abs(np.asarray(a.crop(box), dtype=np.int16) - np.asarray(b.crop(box), dtype=np.int16)).max(axis=2)
+        return int((d > 24).sum())
+
+    def playback_case(self, fmt, gui, path, view, row):
+        """The mono track plays its loud region with its input trim automated: the input knob turns
+        on screen and both needles move; stopped, the needles come back to rest. Then a drag on
+        the output knob, which must reach Ardour's own control (the saved session)."""
+        label = f"{fmt.lower()}-mono"
+        rest = self.steady(view)
+        gui.keys(gui.main, "space")  # Ardour's transport rolls
+        shots = []
+
+        def moving():
+            img = crop(self.display.screenshot(), view)
+            if shots and self.part_changes(shots[-1], img, view, self.INPUT_KNOB) > self.PART_CHANGED:
+                shots.append(img)
+            elif not shots and all(self.part_changes(rest, img, view, m) > self.PART_CHANGED for m in self.METERS):
+                shots.append(img)
+            return len(shots) >= 2
+
+        try:
+            wait_for(f"{label}: the knob and the needles moving during playback", moving, 10, 0.2)
+        except Failure:
+            self.save_shot(crop(self.display.screenshot(), view), f"{label}-during-playback")
+            self.res.check(False, f"{label}: during playback of a loud region with the input trim automated, the "
+                                  f"needles or the automated knob did not move on screen")
+        if shots:
+            self.save_shot(shots[-1], f"{label}-during-playback")
+            row["needles moved"] = [self.part_changes(rest, shots[-1], view, m) for m in self.METERS]
+            row["knob turned"] = self.part_changes(rest, shots[-1], view, self.INPUT_KNOB)
+        gui.keys(gui.main, "space")  # stopped
+
+        def at_rest():
+            img = self.steady(view, 2)
+            return img if all(self.part_changes(rest, img, view, m) <= 4 for m in self.METERS) else None
+
+        try:
+            wait_for(f"{label}: the needles back at rest", at_rest, 10, 0.2)
+        except Failure:
+            self.save_shot(crop(self.display.screenshot(), view), f"{label}-stopped")
+            self.res.check(False, f"{label}: the needles did not come back to rest with the transport stopped")
+        # Meters at rest, the transport stopped: no needle moves any more.
+        a = self.steady(view)
+        b = self.steady(view)
+        self.res.check(all(self.part_changes(a, b, view, m) == 0 for m in self.METERS),
+                       f"{label}: the needles move with the transport stopped")
+
+        # A drag upwards on the output knob, as a user turns it.
+        _, x, y, w, h = view
+        k = w / 1536.0
+        cx = x + int((self.OUTPUT_KNOB[0] + self.OUTPUT_KNOB[2] / 2) * k)
+        cy = y + int((self.OUTPUT_KNOB[1] + self.OUTPUT_KNOB[3] / 2) * k)
+        self.display.move_pointer(cx, cy)
+        self.display.xdo("mousedown", "1")
+        for step in range(1, 9):
+            self.display.move_pointer(cx, cy - 8 * step)
+        self.display.xdo("mouseup", "1")
+        self.res.check(gui.alive(), f"{label}: Ardour ended after a drag on the output knob")
+
+    def window_size(self, wid):
+        for w in self.display.windows():
+            if w[0] == wid:
+                return w[4], w[5]
+        raise Failure("the plug-in window is gone")
+
+    def resize_case(self, fmt, gui, track, wid, view, row):
+        """The host window made larger by the window manager: the view follows at the editor's
+        aspect and is drawn like tavo-editor-snapshot at its new size. Then the editor's corner
+        dragged up and left: the host window follows the view."""
+        label = f"{fmt.lower()}-{track.lower()}"
+        aspect = EDITOR_SIZE[0] / EDITOR_SIZE[1]
+        w0, h0 = self.window_size(wid)
+        # Wider by 60 and taller by 10 only: off the aspect, which the editor keeps. (Larger: a
+        # GTK window is never made smaller than what its contents ask for.)
+        target = (w0 + 60, h0 + 10)
+        last = {"v": view, "sent": 0.0}
+
+        def followed():
+            # The window manager drops a request that comes while the window is still settling:
+            # sent again each second until the window has taken a new size.
+            if self.window_size(wid) == (w0, h0) and time.monotonic() - last["sent"] > 1:
+                self.display.wmctrl("-i", "-r", hex(wid), "-e", f"0,-1,-1,{target[0]},{target[1]}")
+                last["sent"] = time.monotonic()
+            v = find_view(self.display, wid)
+            if v is None:
+                return None
+            last["v"] = v
+            return v if v[3] >= view[3] + 40 and abs(v[3] / v[4] - aspect) < 0.005 * aspect \
+                and self.display.is_viewable(v[0]) else None
+
+        try:
+            grown = wait_for(f"{label}: the view following the host window", followed, 15, 0.1)
+        except Failure:
+            v = last["v"]
+            return self.res.check(False, f"{label}: the host window made larger ({self.window_size(wid)}), the view "
+                                         f"is {v[3]}x{v[4]}, not larger at the editor's aspect")
+        grown = self.steady_view(wid, grown)
+        row["host resize"] = (f"window {w0}x{h0} asked {target[0]}x{target[1]}, got {'x'.join(map(str, self.window_size(wid)))}: "
+                              f"view {view[3]}x{view[4]} -> {grown[3]}x{grown[4]}")
+        self.res.check(abs(grown[3] / grown[4] - aspect) < 0.01 * aspect,
+                       f"{label}: the view resized by the host is {grown[3]}x{grown[4]}, off the editor's aspect")
+        mean, share = self.compare_view(f"{label}-host-resized", grown, 10, self.AFTER_KEYS_SNAPSHOT)
+        row["resized diff"] = (mean, share)
+
+        # The corner: the editor's resizer at its bottom right, dragged out by 160 pixels (the
+        # editor stops at 1536 wide). Outwards: the LV2's host window grows with what the view
+        # asks for, and is never made smaller than its allocation.
+        _, x, y, w, h = grown
+        cx, cy = x + w - 4, y + h - 4
+        wg, hg = self.window_size(wid)
+        self.display.move_pointer(cx, cy)
+        self.display.xdo("mousedown", "1")
+        # In four steps, each once the host window has followed the last (or after a second): a
+        # host that is still resizing when the next step comes can leave the LV2's view larger
+        # than its window (seen once in Ardour).
+        for step in range(1, 5):
+            before = self.window_size(wid)
+            self.display.move_pointer(cx + 40 * step, cy + 6 * step)
+            try:
+                wait_for("the host window following a step of the corner", lambda: self.window_size(wid) != before,
+                         1, 0.05)
+            except Failure:
+                pass
+        self.display.xdo("mouseup", "1")
+
+        def host_followed():
+            v = find_view(self.display, wid)
+            ws = self.window_size(wid)
+            return (v, ws) if v and v[3] >= min(grown[3] + 40, 1530) and ws[0] >= wg + v[3] - grown[3] - 2 and \
+                abs(v[3] / v[4] - aspect) < 0.005 * aspect else None
+
+        try:
+            v, ws = wait_for(f"{label}: the host window following the corner", host_followed, 10, 0.1)
+        except Failure:
+            v = find_view(self.display, wid)
+            return self.res.check(False, f"{label}: the editor's corner dragged, the view is {v and v[3:]} and the host "
+                                         f"window {self.window_size(wid)} (was {wg}x{hg})")
+        v = self.steady_view(wid, v)
+        ws = self.window_size(wid)
+        row["corner resize"] = f"view {grown[3]}x{grown[4]} -> {v[3]}x{v[4]}: window {wg}x{hg} -> {ws[0]}x{ws[1]}"
+        self.res.check(abs(v[3] / v[4] - aspect) < 0.01 * aspect,
+                       f"{label}: the view resized by its corner is {v[3]}x{v[4]}, off the editor's aspect")
+        # The host window holds the view, with what it had around it before.
+        self.res.check(abs((ws[0] - v[3]) - (wg - grown[3])) <= 2 and abs((ws[1] - v[4]) - (hg - grown[4])) <= 2,
+                       f"{label}: after the corner the host window is {ws[0]}x{ws[1]} around a {v[3]}x{v[4]} view "
+                       f"(before: {wg}x{hg} around {grown[3]}x{grown[4]})")
+        # The click on the corner may bring back the focus ring of the control that had the
+        # focus last (the KNOWN click finding).
+        self.compare_view(f"{label}-corner-resized", v, 10, self.AFTER_KEYS_SNAPSHOT, rings=False)
+        if fmt == "VST3":
+            # Back to the opening size by the corner, before the session is saved: Ardour 7.3
+            # reopens a VST3's window at the size it was saved with, but tells the view its size
+            # only when the window is resized while shown (its allocation before the view is
+            # realised is dropped), so the view would sit at its opening size in the corner of a
+            # larger window (seen here; reported as KNOWN).
+            self.res.known.append(f"{label}: {VST3_REOPENED_LARGER}")
+            _, x, y, w, h = v
+            cx, cy = x + w - 4, y + h - 4
+            self.display.move_pointer(cx, cy)
+            self.display.xdo("mousedown", "1")
+            for step in range(1, 9):
+                self.display.move_pointer(cx - int((w - view[3]) * step / 8), cy - int((h - view[4]) * step / 8))
+            self.display.xdo("mouseup", "1")
+            wait_for(f"{label}: the window back at its opening size by the corner",
+                     lambda: (find_view(self.display, wid) or (0, 0, 0, 0))[3] <= view[3] + 2, 10, 0.1)
+        return True
+
+    def steady_view(self, wid, view, timeout=5):
+        """The view once its place and size have stopped changing."""
+        last = {"v": view}
+
+        def same():
+            v = find_view(self.display, wid)
+            prev, last["v"] = last["v"], v
+            return v is not None and v == prev
+
+        try:
+            wait_for("a steady view", same, timeout, 0.2)
+        except Failure:
+            pass
+        return last["v"]
+
     def keys_case(self, fmt, gui, track, wid, view):
         """Keys after a click: focus moves as in the editor's keyboard tests, values reach Ardour."""
         label = f"{fmt.lower()}-{track.lower()}"
@@ -661,19 +883,35 @@ class Run:
 
         return wait_for("the plug-in's entries in the mixer strips", entries, 15, 0.3)
 
-    def open_from_strip(self, fmt, gui, at, track, row):
-        """Double-clicks the plug-in's entry in the mixer strip until its window shows (a double
-        click that follows the pointer's move too closely is sometimes taken as one click)."""
-        # The click that would make the mixer's window active is not part of the double-click.
+    # Longer than GTK's double-click time (250 ms): two clicks this far apart are two clicks.
+    CLICK_GAP = 0.35
+
+    def open_from_strip(self, fmt, gui, at, track, row, how="double-click"):
+        """Opens the plug-in's window from its entry in the mixer strip, as a user does: a click on
+        the entry, then a double-click on it ("double-click"), or Ardour's edit click, Ctrl and the
+        right button ("edit-click", its keyboard preferences' "Edit using"). Returns (window, view).
+
+        The click first: measured, without it every second double-click is taken as one click, as
+        if the first press after a window opened from the strip went to end the click that opened
+        it; with it, every double-click opens the window (within 0.2 s).
+        """
+        # The click that would make the mixer's window active is not part of the gesture.
         gui.activate(gui.main)
         self.display.move_pointer(at[0], at[1])
-        for attempt in range(4):
-            self.display.xdo("click", "--repeat", "2", "--delay", "80", "1")
+        for attempt in range(2):
+            if how == "double-click":
+                self.display.xdo("click", "1")
+                time.sleep(self.CLICK_GAP)
+                self.display.xdo("click", "--repeat", "2", "--delay", "60", "1")
+            else:
+                self.display.xdo("keydown", "ctrl")
+                self.display.xdo("click", "3")
+                self.display.xdo("keyup", "ctrl")
             try:
-                return self.wait_views(fmt, gui, (track,), place=False, timeout=3)[track]
+                return self.wait_views(fmt, gui, (track,), place=False, timeout=5)[track]
             except Failure:
-                row["double-click retries"] = row.get("double-click retries", 0) + 1
-        raise Failure(f"a double-click on the {track} strip's plug-in entry opens no window")
+                row[f"{how}s made again"] = row.get(f"{how}s made again", 0) + 1
+        raise Failure(f"a {how} on the {track} strip's plug-in entry opens no window")
 
     def cycles_case(self, fmt, gui, path, row):
         """Open and close the stereo window many times from the mixer strip, then two windows at once,
@@ -681,7 +919,9 @@ class Run:
         entries = dict(zip(("Mono", "Stereo"), self.mixer_entries(gui)))
         rss = []
         for i in range(self.CYCLES):
-            wid, view = self.open_from_strip(fmt, gui, entries["Stereo"], "Stereo", row)
+            # Both ways by turns.
+            how = "double-click" if i % 2 == 0 else "edit-click"
+            wid, view = self.open_from_strip(fmt, gui, entries["Stereo"], "Stereo", row, how)
             if i == 0:
                 img = self.steady(view)
                 self.res.check(not is_blank(img), f"{fmt}: the view is blank when opened from the mixer strip")
@@ -721,13 +961,20 @@ class Run:
     AFTER_KEYS = {"Input": 0.5, "Output": -5.5, "Oversampling": 3.0, "Power": 0.0}
     DEFAULTS = {"Input": 0.0, "Output": 0.0, "Oversampling": 2.0, "Power": 1.0}
 
-    def check_values(self, fmt, path, track, want):
-        values = plugin_parameters(path).get(track, {})
-        for name, plain in want.items():
-            got = values.get(name)
-            if got is not None and fmt == "VST3":
+    def plain_values(self, fmt, path, track):
+        """{parameter: value in plain units} as the saved session has them."""
+        out = {}
+        for name, got in plugin_parameters(path).get(track, {}).items():
+            if fmt == "VST3" and name in ("Input", "Output", "Oversampling", "Power"):
                 lo, hi = {"Input": (-18, 18), "Output": (-18, 18), "Oversampling": (0, 4), "Power": (0, 1)}[name]
                 got = lo + got * (hi - lo)
+            out[name] = got
+        return out
+
+    def check_values(self, fmt, path, track, want):
+        values = self.plain_values(fmt, path, track)
+        for name, plain in want.items():
+            got = values.get(name)
             self.res.check(got is not None and abs(got - plain) < 1e-3,
                            f"{fmt} {track}: {name} is {got} in the saved session, {plain} expected")
 
@@ -745,8 +992,10 @@ class Run:
                 mean, share = self.compare_view(f"{fmt.lower()}-{t.lower()}-opened", view)
                 row[f"{t} size"] = f"{view[3]}x{view[4]}"
                 row[f"{t} diff"] = (mean, share)
+            self.playback_case(fmt, gui, path, views["Mono"][1], row)
             self.keys_case(fmt, gui, "Stereo", *views["Stereo"])
             row["space to Ardour"] = "yes" if self.space_reaches_host(gui, views["Stereo"][1]) else "no"
+            self.resize_case(fmt, gui, "Stereo", *views["Stereo"], row)
             # Closed by the window manager (the title bar's close button): Ardour must save it closed.
             self.display.wmctrl("-i", "-c", hex(views["Mono"][0]))
             wait_for(f"{fmt}: the Mono window closing", lambda: "Mono" not in gui.plugin_windows(), 10, 0.2)
@@ -760,7 +1009,12 @@ class Run:
         finally:
             gui.kill()
         self.check_values(fmt, path, "Stereo", self.AFTER_KEYS)
-        self.check_values(fmt, path, "Mono", self.DEFAULTS)
+        # The mono track: its input trim automated, its output trim dragged up.
+        self.check_values(fmt, path, "Mono", {n: v for n, v in self.DEFAULTS.items() if n not in ("Input", "Output")})
+        dragged = self.plain_values(fmt, path, "Mono").get("Output")
+        self.res.check(dragged is not None and dragged > 0.5,
+                       f"{fmt} Mono: Output is {dragged} dB in the saved session after a drag up on the knob")
+        row["dragged output"] = dragged
         _, windows = plugin_windows_in_session(path)
         self.res.check(windows.get("Stereo", (None, False))[1],
                        f"{fmt}: the session saved with the Stereo window open does not say so")
@@ -772,36 +1026,16 @@ class Run:
         try:
             views = self.wait_views(fmt, gui, ("Stereo",))
             view = views["Stereo"][1]
-            w, h = view[3], view[4]
-            ref_path = os.path.join(self.shots, f"reference-after-keys-{w}x{h}.png")
-            run([self.args.snapshot, "--size", f"{w}x{h}", "--input", "0.5", "--output", "-5.5",
-                 "--oversampling", "3", "--power", "off", "-o", ref_path], dict(os.environ), timeout=60)
-            self.refs[("after-keys", w, h)] = Image.open(ref_path).convert("RGB")
-            img = self.steady(view, 10)
-            self.save_shot(img, f"{fmt.lower()}-stereo-reopened")
-            mean, share = image_difference(img, self.refs[("after-keys", w, h)])
-            self.res.check(mean <= IMAGE_TOLERANCE["mean"] and share <= IMAGE_TOLERANCE["share"],
-                           f"{fmt}: the reopened stereo view differs from tavo-editor-snapshot with the keys' "
-                           f"settings: mean {mean:.2f}, {share * 100:.2f}% off")
-            row["reopened diff"] = (mean, share)
+            row["reopened diff"] = self.compare_view(f"{fmt.lower()}-stereo-reopened", view, 10, self.AFTER_KEYS_SNAPSHOT)
+            row["reopened size"] = f"{view[3]}x{view[4]}"
             self.res.check("Mono" not in gui.plugin_windows(), f"{fmt}: the Mono window, saved closed, opened")
             # From the mixer, with the stereo window closed first.
-            try:
-                self.display.wmctrl("-i", "-c", hex(views["Stereo"][0]))
-                wait_for(f"{fmt}: the Stereo window closing", lambda: not gui.plugin_windows(), 10, 0.1)
-                self.cycles_case(fmt, gui, path, row)
-                crashed = False
-            except Failure:
-                if gui.alive() or not (fmt == "VST3" and CLOSE_BAD_WINDOW.search(gui.output())):
-                    raise
-                crashed = True
-                self.res.known.append(f"vst3-window: {VST3_CLOSE_CRASH} (after {row.get('cycles done', 0)} "
-                                      f"open/close cycles)")
-                self.save_shot(self.display.screenshot(), f"{fmt.lower()}-screen-after-the-close-crash")
-            if not crashed:
-                self.check_output(f"{fmt} reopened", gui)
-                code = gui.save_and_quit(path)
-                self.res.check(code == 0, f"{fmt}: Ardour's exit code {code} after Ctrl+S, Ctrl+Q (reopened)")
+            self.display.wmctrl("-i", "-c", hex(views["Stereo"][0]))
+            wait_for(f"{fmt}: the Stereo window closing", lambda: not gui.plugin_windows(), 10, 0.1)
+            self.cycles_case(fmt, gui, path, row)
+            self.check_output(f"{fmt} reopened", gui)
+            code = gui.save_and_quit(path)
+            self.res.check(code == 0, f"{fmt}: Ardour's exit code {code} after Ctrl+S, Ctrl+Q (reopened)")
         except Exception:
             self.save_shot(self.display.screenshot(), f"{fmt.lower()}-screen-at-failure-reopened")
             raise
@@ -877,8 +1111,16 @@ def main():
         for row in res.rows:
             if "memory growth" in row:
                 print(f"  {row['format']}: {row['cycles']} open/close cycles from the mixer strip, resident memory "
-                      f"{row['memory growth']:+.1f} MiB (bound {MEMORY_BOUND_MIB} MiB), double-clicks made again: "
-                      f"{row.get('double-click retries', 0)}")
+                      f"{row['memory growth']:+.1f} MiB (bound {MEMORY_BOUND_MIB} MiB), made again: "
+                      f"{row.get('double-clicks made again', 0)} double-clicks, "
+                      f"{row.get('edit-clicks made again', 0)} edit clicks")
+        for row in res.rows:
+            for key in ("host resize", "corner resize"):
+                if key in row:
+                    print(f"  {row['format']} {key}: {row[key]}")
+            if "needles moved" in row:
+                print(f"  {row['format']} playback: pixels changed by the needles {row['needles moved']}, by the "
+                      f"automated input knob {row.get('knob turned')}; output after the drag {row.get('dragged output')}")
     for n in res.notes:
         print(f"Note: {n}")
     for k in res.known:

@@ -150,8 +150,9 @@ class Ardour:
         return wavio.read_wav(out_wav)
 
 
-def add_audio_to_session(session_dir, name, wav_path):
-    """Puts the channels of wav_path on the session's only track, from time zero.
+def add_audio_to_session(session_dir, name, wav_path, track=None):
+    """Puts the channels of wav_path on the session's only track (or the one named `track`),
+    from time zero.
 
     Writes one mono float file per channel into the session's audio folder and adds the
     matching sources, a region on the track's playlist and the session range. Region fades
@@ -213,6 +214,9 @@ def add_audio_to_session(session_dir, name, wav_path):
     ET.SubElement(root.find("Regions"), "Region", region_attrs(new_id(), True))
     playlists = root.find("Playlists").findall("Playlist")
     audio_playlists = [p for p in playlists if p.get("type") == "audio"]
+    if track is not None:
+        ids = {r.get("id") for r in root.iter("Route") if r.get("name") == track}
+        audio_playlists = [p for p in audio_playlists if p.get("orig-track-id") in ids]
     if len(audio_playlists) != 1:
         raise HostError(f"expected one audio playlist, found {len(audio_playlists)}")
     ET.SubElement(audio_playlists[0], "Region", region_attrs(new_id(), False))

@@ -13,7 +13,8 @@ Usage: lv2_hosts.py --lv2 BUNDLE --render TAVO_RENDER [--work DIR] [--keep] [--o
 - jalv: a JACK server on the dummy back end (a name of its own), jalv with control values
   from its command line, a JACK client of ours that plays a test file through it and
   records the output, which must equal tavo-render once aligned; JACK must carry the
-  plug-in's latency on jalv's ports.
+  plug-in's latency on jalv's ports. jalv.gtk3's window, made larger, must have the view
+  follow; keys typed into it must leave jalv running, and Ctrl+Q must end it with exit 0.
 - audacity: Audacity 3.2 on a virtual display, driven through its mod-script-pipe: the
   effect with parameters applied to a file, exported as 32-bit float and compared with
   tavo-render; then the factory preset applied by name.
@@ -323,6 +324,65 @@ class Lv2Hosts:
                 return exe
         return None
 
+    def jalv_window(self, c, env, jalv):
+        """jalv.gtk3's window: made larger, keys typed into it, closed with Ctrl+Q (jalv's quit)."""
+        def tool(*cmd):
+            return subprocess.run([str(a) for a in cmd], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True, timeout=20).stdout
+
+        def until(condition, timeout):
+            end = time.monotonic() + timeout
+            while time.monotonic() < end:
+                value = condition()
+                if value:
+                    return value
+                time.sleep(0.1)
+            return None
+
+        found = until(lambda: tool("xdotool", "search", "--name", "^Tavo Kesto$").split(), 10)
+        if not self.res.check(bool(found), f"{c.name}: no jalv.gtk3 window named Tavo Kesto"):
+            return
+        wid = int(found[0])
+
+        def sizes():
+            """(window, innermost child) sizes: the innermost is the plug-in's view."""
+            out = tool("xwininfo", "-tree", "-id", wid)
+            kids = [(int(w), int(h)) for w, h in re.findall(r"^\s+0x[0-9a-f]+ .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+", out, re.M)]
+            top = re.search(r"Width: (\d+)[\s\S]*Height: (\d+)", tool("xwininfo", "-id", wid))
+            kids = [k for k in kids if k[0] >= 200]  # not jalv's 1x1 helper window
+            return (int(top.group(1)), int(top.group(2))) if top else None, (kids[-1] if kids else None)
+
+        (w0, h0), view0 = sizes()
+        # No window manager on this display: the window is sized directly.
+        tool("xdotool", "windowsize", wid, w0 + 160, h0 + 26)
+        # The view follows once jalv has handed it the new size: wait for the window and the view
+        # to have grown and to hold still for a moment.
+        last = {"s": None}
+
+        def settled():
+            now, prev = sizes(), last["s"]
+            last["s"] = now
+            return now if (now == prev and now[0] and now[0][0] >= w0 + 150 and now[1]
+                           and now[1][0] >= view0[0] + 100) else None
+
+        grown = until(settled, 10)
+        self.res.check(grown is not None and jalv.poll() is None,
+                       f"{c.name}: jalv.gtk3's window made larger, the view does not follow: {last['s']} "
+                       f"(window, view; before {(w0, h0)}, {view0}), jalv {jalv.poll()}")
+        if grown:
+            self.jalv_resize = f"window {w0}x{h0} -> {grown[0][0]}x{grown[0][1]}, view {view0} -> {grown[1]}"
+            print(f"  jalv.gtk3 window made larger: {self.jalv_resize}", flush=True)
+        tool("xdotool", "windowfocus", "--sync", wid)
+        tool("xdotool", "key", "--delay", "40", "Tab", "Up", "Escape", "a")
+        self.res.check(jalv.poll() is None, f"{c.name}: jalv.gtk3 ended after keys typed into its window")
+        tool("xdotool", "key", "ctrl+q")
+        try:
+            code = jalv.wait(10)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.res.check(code == 0, f"{c.name}: jalv.gtk3 after Ctrl+Q: exit code {code}")
+        print(f"  jalv.gtk3 closed with Ctrl+Q: exit code {code}", flush=True)
+
     def run_jalv(self, c, py):
         t0 = time.monotonic()
         print(f"[{c.name}] jalv on a JACK server with the dummy back end, " + describe(c), flush=True)
@@ -406,7 +466,9 @@ class Lv2Hosts:
             if got is None:
                 raise HostFailure("JACK dropped cycles in both recordings")
             jalv.stdin.close()
-            if gui:
+            if gui and shutil.which("xdotool") and shutil.which("xwininfo"):
+                self.jalv_window(c, env, jalv)
+            if gui and jalv.poll() is None:
                 jalv.terminate()
             try:
                 jalv.wait(10)

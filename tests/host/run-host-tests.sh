@@ -67,12 +67,10 @@ if ((ardour)); then
   echo "Ardour 7 host tests: $((SECONDS - started)) s"
   # The plug-in's window in Ardour's own GUI, on a virtual display of its own. Debian's Python
   # (numpy, PIL) compares the screenshots, which stay in the build folder when a check fails.
-  # Not yet a stage of every CI run (TAVO_ARDOUR_GUI=1 runs it): Ardour now and then takes
-  # the mixer's double-click for a single click, which stretches the stage past its budget,
-  # and closing the VST3's window can still end Ardour (tests/host/README.md).
+  # TAVO_ARDOUR_GUI=0 leaves it out.
   gui_started=$SECONDS
-  if [[ "${TAVO_ARDOUR_GUI:-0}" != "1" ]]; then
-    echo "SKIP Ardour's window (TAVO_ARDOUR_GUI=1 runs it)"
+  if [[ "${TAVO_ARDOUR_GUI:-1}" == "0" ]]; then
+    echo "SKIP Ardour's window (TAVO_ARDOUR_GUI=0)"
   elif [[ -x "$snapshot" ]]; then
     rm -rf "$build/ardour-gui-screenshots"
     /usr/bin/python3 "$here/ardour_gui.py" --vst3 "$vst3" --lv2 "$lv2" --snapshot "$snapshot" \
