@@ -108,4 +108,13 @@ void* XErrorTrap::trappedDisplay()
     return installed ? juceDisplay.load() : nullptr;
 }
 } // namespace tavo
+#else
+namespace tavo
+{
+// Elsewhere the plug-in's windows have no X connection to guard. Defined here rather than
+// inline, so this unit is linked (and enrolled in the build's checks) on every platform.
+XErrorTrap::XErrorTrap() = default;
+XErrorTrap::~XErrorTrap() = default;
+void* XErrorTrap::trappedDisplay() { return nullptr; }
+} // namespace tavo
 #endif

@@ -34,9 +34,4 @@ public:
     static void* trappedDisplay();
 };
 
-#if ! defined(__linux__)
-inline XErrorTrap::XErrorTrap() = default;
-inline XErrorTrap::~XErrorTrap() = default;
-inline void* XErrorTrap::trappedDisplay() { return nullptr; }
-#endif
 } // namespace tavo
