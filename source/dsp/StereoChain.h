@@ -139,7 +139,7 @@ struct ChannelPairKernel
         SaturationStage input;
         HighPass padHighPass;
         LowPass eqLowPass;
-        std::array<Section, 10> sections;
+        EqNetwork *leftNetwork = nullptr, *rightNetwork = nullptr; // the sections run from and to the models
         std::array<LowPass, 4> slopeCascade;
         std::array<Float4, 4> slopeStageActive; // per lane: slopeMix > 0 and the stage is within slopeOrder
         Float4 slopeMixActive, slopeMix;
@@ -250,9 +250,11 @@ struct ChannelPairKernel
         r.bias = lane1 (s.bias);
     }
 
-    static TUBE_INLINE State loadState (const ChannelModel& l, const ChannelModel& r) noexcept
+    static TUBE_INLINE State loadState (ChannelModel& l, ChannelModel& r) noexcept
     {
         State s;
+        s.leftNetwork = &l.eqNetwork;
+        s.rightNetwork = &r.eqNetwork;
         const TrimDependents& tl = l.trims.to;
         const TrimDependents& tr = r.trims.to;
 
@@ -261,9 +263,6 @@ struct ChannelPairKernel
         s.input = loadSaturation (l.inputStage, r.inputStage, tl.inputDriveFactor, tr.inputDriveFactor);
         s.padHighPass = loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
         s.eqLowPass = loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass);
-
-        for (std::size_t i = 0; i < s.sections.size(); ++i)
-            s.sections[i] = loadSection (l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
 
         const bool mixL = l.eqNetwork.slopeMix > 0.0f;
         const bool mixR = r.eqNetwork.slopeMix > 0.0f;
@@ -311,9 +310,6 @@ struct ChannelPairKernel
         storeSaturation (s.input, l.inputStage, r.inputStage);
         storeHighPass (s.padHighPass, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
         storeLowPass (s.eqLowPass, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
-
-        for (std::size_t i = 0; i < s.sections.size(); ++i)
-            storeSection (s.sections[i], l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
 
         for (std::size_t i = 0; i < s.slopeCascade.size(); ++i)
             storeLowPass (s.slopeCascade[i], l.eqNetwork.slopeCascade[i], r.eqNetwork.slopeCascade[i]);
@@ -373,17 +369,31 @@ struct ChannelPairKernel
     }
 
     // The fractions still to go of a chunk's n samples (two lanes per sample) while the trims
-    // glide, as TrimGlide::next gives them sample by sample, and the glide counted off.
+    // glide, as TrimGlide::next gives them sample by sample, and the glide counted off. Two
+    // samples at a time (the buffer has room for an odd n's extra one): the samples still to
+    // go after each, max (remaining - 1 - i, 0), are whole numbers below 2^24, exact in float
+    // arithmetic, and each is divided by the glide's length as fractionToGo divides it. A
+    // lane at rest divides its zeros by 1, which gives the same +0 as the model's.
     static TUBE_INLINE void glideFractions (State& s, float* fractions, int n) noexcept
     {
-        for (std::size_t lane = 0; lane < 2; ++lane)
+        const std::int32_t remainingL = s.glideRemaining[0], remainingR = s.glideRemaining[1];
+        const auto after = [] (std::int32_t remaining) TUBE_INLINE_LAMBDA
+        { return static_cast<float> (std::max (remaining - 1, 0)); };
+        const auto divisor = [] (std::int32_t remaining, std::int32_t length) TUBE_INLINE_LAMBDA
+        { return remaining > 0 ? static_cast<float> (length) : 1.0f; };
+
+        const Float4 first = L::lanes (after (remainingL), after (remainingR), after (remainingL), after (remainingR));
+        const Float4 length = pair (divisor (remainingL, s.glideLength[0]), divisor (remainingR, s.glideLength[1]));
+        const Float4 zero = splat (0.0f), two = splat (2.0f);
+        Float4 done = L::lanes (0.0f, 0.0f, 1.0f, 1.0f); // samples i and i + 1
+        for (int i = 0; i < n; i += 2)
         {
-            const std::int32_t remaining = s.glideRemaining[lane], length = s.glideLength[lane];
-            for (int i = 0; i < n; ++i)
-                fractions[2 * i + static_cast<int> (lane)] =
-                    remaining > 0 ? TrimGlide::fractionToGo (std::max (remaining - 1 - i, 0), length) : 0.0f;
-            s.glideRemaining[lane] = std::max (remaining - n, 0);
+            const Float4 toGo = first - done;
+            store (fractions + 2 * i, select (lessThan (toGo, zero), zero, toGo) / length);
+            done = done + two;
         }
+
+        s.glideRemaining = { std::max (remainingL - n, 0), std::max (remainingR - n, 0) };
     }
 
     // The first half of saturationCore: the bias follower and the tangent's argument.
@@ -468,16 +478,24 @@ struct ChannelPairKernel
         }
     }
 
-    // A run of two or four consecutive second-order sections, arranged so
-    // that the processor can overlap them. Section j works on sample i - j * lag while
-    // section 0 works on sample i, and the sections pair up into four-lane groups
-    // (2g in lanes 0-1, 2g + 1 in lanes 2-3). The values buffer is worked in place:
-    // section j replaces its input with its output, which section j + 1 reads lag
-    // steps later, long after it was computed. So nothing carries from one step to
-    // the next except each section's own feedback, the sections share every
-    // operation in pairs, and each still sees exactly its own sequence of inputs.
-    // At the ends of the buffer, where only some sections have a sample, they run
-    // one by one on two lanes.
+    // A run of consecutive second-order sections, arranged so that the processor can
+    // overlap them. Section j works on sample i - j * lag while section 0 works on
+    // sample i, and the sections pair up into four-lane groups (2g in lanes 0-1, 2g + 1
+    // in lanes 2-3), each loaded from both models and written back to them. The values
+    // buffer is worked in place: section j replaces its input with its output, which
+    // section j + 1 reads lag steps later, long after it was computed. So nothing
+    // carries from one step to the next except each section's own feedback, the
+    // sections share every operation in pairs, and each still sees exactly its own
+    // sequence of inputs.
+    //
+    // A group runs from the first step of its first section to the last step of its
+    // second, always as a whole: for the lag steps before its second section's first
+    // sample, that half works on the lag samples in front of the buffer, and for the lag
+    // steps after its first section's last sample, that half works on the lag samples
+    // after it. Those results are never used: the second section's states are taken
+    // from its model again at its first sample, and the first section's are written
+    // back to its model after its last one. The buffer has that room on both sides.
+    // So the run costs a few group steps more than its samples, however short it is.
     static constexpr int sectionLag = 4;
 
     // Two sections in the four lanes of the double vectors: p in lanes 0-1, q in 2-3.
@@ -486,23 +504,54 @@ struct ChannelPairKernel
         Double4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
 
-    static TUBE_INLINE Group loadGroup (const Section& p, const Section& q) noexcept
+    // (Each value of a two-lane pair from the two models.)
+    static TUBE_INLINE Double2 both (const Biquad& l, const Biquad& r, double Biquad::*value) noexcept
     {
-        const auto join = [] (Double2 a, Double2 b) TUBE_INLINE_LAMBDA { return L::joinDouble (a, b); };
-        return { join (p.b0, q.b0), join (p.b1, q.b1), join (p.b2, q.b2), join (p.a1, q.a1), join (p.a2, q.a2),
-                 join (p.x1, q.x1), join (p.x2, q.x2), join (p.y1, q.y1), join (p.y2, q.y2) };
+        return L::doubleLanes (l.*value, r.*value);
     }
 
-    static TUBE_INLINE void storeGroup (const Group& c, Section& p, Section& q) noexcept
+    static TUBE_INLINE Double4 both (const Biquad& pl, const Biquad& pr, const Biquad& ql, const Biquad& qr,
+                                     double Biquad::*value) noexcept
     {
-        p.x1 = L::lowDouble (c.x1);
-        p.x2 = L::lowDouble (c.x2);
-        p.y1 = L::lowDouble (c.y1);
-        p.y2 = L::lowDouble (c.y2);
-        q.x1 = L::highDouble (c.x1);
-        q.x2 = L::highDouble (c.x2);
-        q.y1 = L::highDouble (c.y1);
-        q.y2 = L::highDouble (c.y2);
+        return L::joinDouble (both (pl, pr, value), both (ql, qr, value));
+    }
+
+    static TUBE_INLINE Group loadGroup (const Biquad& pl, const Biquad& pr, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        return { both (pl, pr, ql, qr, &Biquad::b0), both (pl, pr, ql, qr, &Biquad::b1), both (pl, pr, ql, qr, &Biquad::b2),
+                 both (pl, pr, ql, qr, &Biquad::a1), both (pl, pr, ql, qr, &Biquad::a2), both (pl, pr, ql, qr, &Biquad::x1),
+                 both (pl, pr, ql, qr, &Biquad::x2), both (pl, pr, ql, qr, &Biquad::y1), both (pl, pr, ql, qr, &Biquad::y2) };
+    }
+
+    // q's running states (lanes 2-3) from its models again.
+    static TUBE_INLINE void reloadSecond (Group& c, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        c.x1 = L::joinDouble (L::lowDouble (c.x1), both (ql, qr, &Biquad::x1));
+        c.x2 = L::joinDouble (L::lowDouble (c.x2), both (ql, qr, &Biquad::x2));
+        c.y1 = L::joinDouble (L::lowDouble (c.y1), both (ql, qr, &Biquad::y1));
+        c.y2 = L::joinDouble (L::lowDouble (c.y2), both (ql, qr, &Biquad::y2));
+    }
+
+    static TUBE_INLINE void storeStates (Double2 x1, Double2 x2, Double2 y1, Double2 y2, Biquad& l, Biquad& r) noexcept
+    {
+        l.x1 = doubleLane0 (x1);
+        l.x2 = doubleLane0 (x2);
+        l.y1 = doubleLane0 (y1);
+        l.y2 = doubleLane0 (y2);
+        r.x1 = doubleLane1 (x1);
+        r.x2 = doubleLane1 (x2);
+        r.y1 = doubleLane1 (y1);
+        r.y2 = doubleLane1 (y2);
+    }
+
+    static TUBE_INLINE void storeFirst (const Group& c, Biquad& pl, Biquad& pr) noexcept
+    {
+        storeStates (L::lowDouble (c.x1), L::lowDouble (c.x2), L::lowDouble (c.y1), L::lowDouble (c.y2), pl, pr);
+    }
+
+    static TUBE_INLINE void storeSecond (const Group& c, Biquad& ql, Biquad& qr) noexcept
+    {
+        storeStates (L::highDouble (c.x1), L::highDouble (c.x2), L::highDouble (c.y1), L::highDouble (c.y2), ql, qr);
     }
 
     // One step of a group: p on the sample at a, q on the sample at b, in place.
@@ -552,78 +601,175 @@ struct ChannelPairKernel
         void operator() (float*) const noexcept {}
     };
 
-    template <std::size_t count, typename Prelude = NoPrelude>
-    static TUBE_INLINE void sectionRun (const std::array<Section*, count>& run, float* values, int n,
-                                        Prelude&& prelude = {}) noexcept
+    // Samples the values buffer must have free in front of sample 0 and after sample n - 1.
+    static constexpr int sectionRoom = sectionLag;
+
+    // Steps [from, to) of a run (below) for the members given: the prelude, group 0 and
+    // group 1, group 0's first section at step first0 (a step's samples trail it by that
+    // much). Every input a step reads was written at least a lag earlier, so two steps go
+    // at a time, then the odd one.
+    template <bool runPrelude, bool run0, bool run1, int first0, typename Prelude>
+    static TUBE_INLINE void sectionSteps (Group& c0, Group& c1, Prelude& prelude, float* values, int from, int to) noexcept
     {
-        static_assert (count == 2 || count == 4);
-        constexpr bool hasPrelude = ! std::is_same_v<std::decay_t<Prelude>, NoPrelude>;
-        constexpr int first = hasPrelude ? 1 : 0; // lag units of section 0
-        constexpr int groups = static_cast<int> (count / 2);
-        constexpr int span = static_cast<int> (count - 1 + first) * sectionLag; // lag of the last section
-
-        const auto edgeStep = [&] (int i) TUBE_INLINE_LAMBDA
+        constexpr int lag = 2 * sectionLag; // in floats
+        constexpr int offset1 = 2 * lag;    // group 1's samples behind group 0's, in floats
+        int i = from;
+        for (; i + 1 < to; i += 2)
         {
-            if (hasPrelude && i < n)
+            float* const at = values + 2 * (i - first0);
+            if constexpr (runPrelude)
+            {
                 prelude (values + 2 * i);
-
-            for (std::size_t j = 0; j < count; ++j)
-            {
-                const int sample = i - static_cast<int> (j + first) * sectionLag;
-                if (sample >= 0 && sample < n)
-                {
-                    Section& c = *run[j];
-                    storePair (values + 2 * sample, section (L::loadPair (values + 2 * sample), c, c.x1, c.x2, c.y1, c.y2));
-                }
+                prelude (values + 2 * (i + 1));
             }
-        };
-
-        // Steps run from 0 to n + span - 1; from span to n - 1 every section has a sample.
-        const int fullStart = span, fullEnd = std::max (span, n);
-        for (int i = 0; i < fullStart; ++i)
-            edgeStep (i);
-
-        if (fullStart < fullEnd)
+            if constexpr (run0)
+                groupTwoSteps (c0, at, at - lag);
+            if constexpr (run1)
+                groupTwoSteps (c1, at - offset1, at - offset1 - lag);
+        }
+        if (i < to)
         {
-            // Separate locals rather than an array, so that the compiler keeps the states
-            // in registers from one step to the next.
-            // (The index arithmetic keeps the unused second group's indices in range.)
-            Group g0 = loadGroup (*run[0], *run[1]);
-            Group g1 = groups > 1 ? loadGroup (*run[2 % count], *run[3 % count]) : Group {};
+            float* const at = values + 2 * (i - first0);
+            if constexpr (runPrelude)
+                prelude (values + 2 * i);
+            if constexpr (run0)
+                groupStep (c0, at, at - lag);
+            if constexpr (run1)
+                groupStep (c1, at - offset1, at - offset1 - lag);
+        }
+    }
 
-            // Two steps at a time (every input a step reads was written at least a lag
-            // earlier, so the order within the two does not matter), then the odd one.
-            constexpr int lag = 2 * sectionLag; // in floats
-            int i = fullStart;
-            for (; i + 1 < fullEnd; i += 2)
+    // A run's members and where they start (see sectionRun).
+    template <bool hasPrelude, bool twoGroups>
+    struct RunShape
+    {
+        static constexpr int first0 = hasPrelude ? sectionLag : 0; // each group's first step
+        static constexpr int first1 = first0 + 2 * sectionLag;
+        static constexpr int span = (twoGroups ? first1 : first0) + sectionLag; // every member runs from here to n
+    };
+
+    // The steps [4k, 4k + 4) .. [span - 4, span) of a run in a block of at least span samples,
+    // where the members start one by one (each group's second section a lag after its first,
+    // when it takes its states from its models again).
+    template <bool hasPrelude, bool twoGroups, int k, typename Prelude>
+    static TUBE_INLINE void sectionLeadIn (Group& c0, Group& c1, Prelude& prelude, float* values, EqNetwork& left,
+                                           EqNetwork& right, std::size_t first) noexcept
+    {
+        using Shape = RunShape<hasPrelude, twoGroups>;
+        constexpr int from = 4 * k;
+        if constexpr (from < Shape::span)
+        {
+            static_assert (sectionLag == 4);
+            if constexpr (from == Shape::first0 + sectionLag)
+                reloadSecond (c0, left.sections[first + 1], right.sections[first + 1]);
+            if constexpr (twoGroups && from == Shape::first1 + sectionLag)
+                reloadSecond (c1, left.sections[first + 3], right.sections[first + 3]);
+            sectionSteps<hasPrelude, from >= Shape::first0, twoGroups && from >= Shape::first1, Shape::first0> (
+                c0, c1, prelude, values, from, from + 4);
+            sectionLeadIn<hasPrelude, twoGroups, k + 1> (c0, c1, prelude, values, left, right, first);
+        }
+        else
+        {
+            if constexpr (twoGroups)
+                reloadSecond (c1, left.sections[first + 3], right.sections[first + 3]);
+            else
+                reloadSecond (c0, left.sections[first + 1], right.sections[first + 1]);
+        }
+    }
+
+    // The steps [n + 4k, n + 4k + 4) .. [n + span - 4, n + span) of a run in a block of at
+    // least span samples, where the members end one by one (each group's first section a
+    // lag before its second, when its states go back into its models).
+    template <bool twoGroups, int first0, int k>
+    static TUBE_INLINE void sectionRunOut (Group& c0, Group& c1, float* values, int n, EqNetwork& left, EqNetwork& right,
+                                           std::size_t first) noexcept
+    {
+        constexpr int first1 = first0 + 2 * sectionLag;
+        constexpr int span = (twoGroups ? first1 : first0) + sectionLag;
+        constexpr int from = 4 * k; // from n
+        if constexpr (from < span)
+        {
+            if constexpr (from == first0)
+                storeFirst (c0, left.sections[first], right.sections[first]);
+            if constexpr (twoGroups && from == first1)
+                storeFirst (c1, left.sections[first + 2], right.sections[first + 2]);
+            NoPrelude none;
+            sectionSteps<false, from <= first0, twoGroups && from <= first1, first0> (c0, c1, none, values, n + from,
+                                                                                      n + from + 4);
+            sectionRunOut<twoGroups, first0, k + 1> (c0, c1, values, n, left, right, first);
+        }
+    }
+
+    // Sections first .. first + 3 (two groups), or first .. first + 1 (one), of both networks
+    // over values[0 .. n), which has sectionRoom samples of room on both sides.
+    template <bool hasPrelude, bool twoGroups, typename Prelude>
+    static TUBE_INLINE void sectionRun (EqNetwork& left, EqNetwork& right, std::size_t first, float* values, int n,
+                                        Prelude& prelude) noexcept
+    {
+        using Shape = RunShape<hasPrelude, twoGroups>;
+        constexpr int first0 = Shape::first0, first1 = Shape::first1;
+        constexpr int lag = 2 * sectionLag;           // in floats
+        constexpr int offset1 = 2 * (first1 - first0); // group 1's samples behind group 0's, in floats
+        const int end = (twoGroups ? first1 : first0) + sectionLag + n;
+
+        auto& l = left.sections;
+        auto& r = right.sections;
+        const std::size_t p0 = first, q0 = first + 1, p1 = first + 2, q1 = first + 3;
+
+        // Separate locals rather than an array, so that the compiler keeps the states in
+        // registers from one step to the next.
+        Group c0 = loadGroup (l[p0], r[p0], l[q0], r[q0]);
+        Group c1 = twoGroups ? loadGroup (l[p1], r[p1], l[q1], r[q1]) : c0;
+
+        if (n >= Shape::span)
+        {
+            // The usual case: every member starts, and ends, in turn.
+            sectionLeadIn<hasPrelude, twoGroups, 0> (c0, c1, prelude, values, left, right, first);
+            sectionSteps<hasPrelude, true, twoGroups, first0> (c0, c1, prelude, values, Shape::span, n);
+            sectionRunOut<twoGroups, first0, 0> (c0, c1, values, n, left, right, first);
+        }
+        else
+        {
+            // From one step where a member starts, ends or changes hands to the next, in one
+            // loop for every combination of running members.
+            for (int i = 0; i < end;)
             {
-                float* const at = values + 2 * (i - first * sectionLag);
-                if constexpr (hasPrelude)
+                int next = end;
+                for (const int step : { hasPrelude ? n : end, first0, first0 + sectionLag, first0 + n,
+                                        first0 + sectionLag + n, first1, first1 + sectionLag, first1 + n })
+                    if (step > i && step < next)
+                        next = step;
+
+                const bool runPrelude = hasPrelude && i < n;
+                const bool run0 = i >= first0 && i < first0 + sectionLag + n;
+                const bool run1 = twoGroups && i >= first1;
+                for (; i < next; ++i)
                 {
-                    prelude (values + 2 * i);
-                    prelude (values + 2 * (i + 1));
+                    float* const at = values + 2 * (i - first0);
+                    if (runPrelude)
+                        prelude (values + 2 * i);
+                    if (run0)
+                        groupStep (c0, at, at - lag);
+                    if (run1)
+                        groupStep (c1, at - offset1, at - offset1 - lag);
                 }
-                groupTwoSteps (g0, at, at - lag);
-                if constexpr (groups > 1)
-                    groupTwoSteps (g1, at - 2 * lag, at - 3 * lag);
-            }
-            for (; i < fullEnd; ++i)
-            {
-                float* const at = values + 2 * (i - first * sectionLag);
-                if constexpr (hasPrelude)
-                    prelude (values + 2 * i);
-                groupStep (g0, at, at - lag);
-                if constexpr (groups > 1)
-                    groupStep (g1, at - 2 * lag, at - 3 * lag);
-            }
 
-            storeGroup (g0, *run[0], *run[1]);
-            if constexpr (groups > 1)
-                storeGroup (g1, *run[2 % count], *run[3 % count]);
+                // q's first sample: its states as the model has them; p's last one done: its
+                // states back into the model.
+                if (i == first0 + sectionLag)
+                    reloadSecond (c0, l[q0], r[q0]);
+                if (i == first0 + n)
+                    storeFirst (c0, l[p0], r[p0]);
+                if (twoGroups && i == first1 + sectionLag)
+                    reloadSecond (c1, l[q1], r[q1]);
+                if (twoGroups && i == first1 + n)
+                    storeFirst (c1, l[p1], r[p1]);
+            }
         }
 
-        for (int i = fullEnd; i < n + span; ++i)
-            edgeStep (i);
+        storeSecond (c0, l[q0], r[q0]);
+        if constexpr (twoGroups)
+            storeSecond (c1, l[q1], r[q1]);
     }
 
     // The high-attenuation slope cascade, in the lanes whose model runs it. A stage
@@ -784,28 +930,43 @@ struct ChannelPairKernel
     }
 
     // The input stage's low-pass, the pad, the network's coupling high-pass and its
-    // low-pass, then the first four sections.
+    // low-pass, with their states in locals while the sections run behind them.
+    struct InputBackRun
+    {
+        Float4 lpC, lpOneMinusC, padC, eqC, eqOneMinusC, padGain;
+        Float4 lpY1, padX1, padY1, eqY1;
+
+        explicit InputBackRun (const State& s) noexcept
+            : lpC (s.input.lowPass.coefficient), lpOneMinusC (s.input.lowPass.oneMinusCoefficient),
+              padC (s.padHighPass.coefficient), eqC (s.eqLowPass.coefficient),
+              eqOneMinusC (s.eqLowPass.oneMinusCoefficient), padGain (L::broadcast (eqPadGain)),
+              lpY1 (s.input.lowPass.y1), padX1 (s.padHighPass.x1), padY1 (s.padHighPass.y1), eqY1 (s.eqLowPass.y1)
+        {
+        }
+
+        TUBE_INLINE void operator() (float* sample) noexcept
+        {
+            Float4 x = lowPass (L::loadPair (sample), lpC, lpOneMinusC, lpY1);
+            x = x * padGain;
+            x = highPass (x, padC, padX1, padY1);
+            storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
+        }
+
+        TUBE_INLINE void finish (State& s) const noexcept
+        {
+            s.input.lowPass.y1 = lpY1;
+            s.padHighPass.x1 = padX1;
+            s.padHighPass.y1 = padY1;
+            s.eqLowPass.y1 = eqY1;
+        }
+    };
+
+    // The input stage's back half and the network's first four sections.
     static TUBE_INLINE void inputBackAndSections (State& s, float* values, int n) noexcept
     {
-        const Float4 lpC = s.input.lowPass.coefficient, lpOneMinusC = s.input.lowPass.oneMinusCoefficient;
-        const Float4 padC = s.padHighPass.coefficient;
-        const Float4 eqC = s.eqLowPass.coefficient, eqOneMinusC = s.eqLowPass.oneMinusCoefficient;
-        const Float4 padGain = L::broadcast (eqPadGain);
-        Float4 lpY1 = s.input.lowPass.y1, padX1 = s.padHighPass.x1, padY1 = s.padHighPass.y1, eqY1 = s.eqLowPass.y1;
-
-        auto& q = s.sections;
-        sectionRun<4> ({ &q[0], &q[1], &q[2], &q[3] }, values, n, [&] (float* sample) TUBE_INLINE_LAMBDA
-                       {
-                           Float4 x = lowPass (L::loadPair (sample), lpC, lpOneMinusC, lpY1);
-                           x = x * padGain;
-                           x = highPass (x, padC, padX1, padY1);
-                           storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
-                       });
-
-        s.input.lowPass.y1 = lpY1;
-        s.padHighPass.x1 = padX1;
-        s.padHighPass.y1 = padY1;
-        s.eqLowPass.y1 = eqY1;
+        InputBackRun run (s);
+        sectionRun<true, true> (*s.leftNetwork, *s.rightNetwork, 0, values, n, run);
+        run.finish (s);
     }
 
     // Triode 2's back half, then the output stage up to its tangent's argument.
@@ -861,9 +1022,14 @@ struct ChannelPairKernel
     {
         // Two floats per sample (the two lanes), four for the triodes' tangents. The
         // tangent passes work in whole vectors of up to sixteen values, so the buffers
-        // have a few spare samples; those are zeroed and their results ignored.
+        // have a few spare samples; those are zeroed and their results ignored. The
+        // sections also need room in front of the values (zeroed, so that nothing reads
+        // an undefined value).
         constexpr int spare = 8;
-        alignas (32) float values[2 * (chunkSize + spare)];
+        static_assert (spare >= sectionRoom);
+        alignas (32) float valuesWithRoom[2 * (sectionRoom + chunkSize + spare)];
+        float* const values = valuesWithRoom + 2 * sectionRoom;
+        std::fill (valuesWithRoom, values, 0.0f);
         alignas (32) float plate[2 * chunkSize];
         alignas (32) float args[4 * (chunkSize + spare)];
 
@@ -872,7 +1038,7 @@ struct ChannelPairKernel
             std::fill (buffer + valuesPerSample * n, buffer + valuesPerSample * (n + spare), 0.0f);
         };
 
-        alignas (16) float fractions[gliding ? 2 * chunkSize : 2];
+        alignas (16) float fractions[gliding ? 2 * chunkSize + 2 : 2];
         if constexpr (gliding)
             glideFractions (s, fractions, n);
 
@@ -880,9 +1046,9 @@ struct ChannelPairKernel
         clearSpare (values, 2);
         tangents (values, 2 * n);
         inputBackAndSections (s, values, n);
-        auto& q = s.sections;
-        sectionRun<4> ({ &q[4], &q[5], &q[6], &q[7] }, values, n);
-        sectionRun<2> ({ &q[8], &q[9] }, values, n);
+        NoPrelude none;
+        sectionRun<false, true> (*s.leftNetwork, *s.rightNetwork, 4, values, n, none);
+        sectionRun<false, false> (*s.leftNetwork, *s.rightNetwork, 8, values, n, none);
 
         if (s.slopeStages > 0)
             slopeCascade (s, values, n);
