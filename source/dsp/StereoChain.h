@@ -107,14 +107,6 @@ struct ChannelPairKernel
         Double2 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
 
-    struct SaturationStage
-    {
-        HighPass highPass;
-        LowPass lowPass;
-        Float4 bias;
-        Float4 drive; // 1 + 0.18 (k0 + k1 drive)
-    };
-
     struct TriodeStage
     {
         HighPass highPass;
@@ -124,30 +116,31 @@ struct ChannelPairKernel
         Float4 curveScale, curveOffset; // (1.45, 1.45, 3.9, 3.9) and (d, d, -0.35, -0.35)
     };
 
-    // One trim-dependent value while the trims glide: value = to - span * fraction still to
-    // go, the expression of TrimGlide::at with span = to - from, per lane.
-    struct TrimSpans
-    {
-        Float4 inputGain, inputDrive, triode1Gain, triode1Blend, triode2Gain, triode2Blend, outputDrive, outputGain;
-    };
-
+    // What a call works from: the two models, which every pass reads its coefficients and
+    // states from when it starts and writes its states back to when it ends (so that each
+    // pass has them in locals, and a short block loads nothing it does not use), and the
+    // glide of the trims, counted off chunk by chunk and written back at the end.
     struct State
     {
-        Float4 inputGain, outputGain;
-        TrimSpans spans;
+        ChannelModel* left = nullptr;
+        ChannelModel* right = nullptr;
         std::array<std::int32_t, 2> glideRemaining {}, glideLength {}; // per lane, as in TrimGlide
-        SaturationStage input;
-        HighPass padHighPass;
-        LowPass eqLowPass;
-        EqNetwork *leftNetwork = nullptr, *rightNetwork = nullptr; // the sections run from and to the models
-        std::array<LowPass, 4> slopeCascade;
-        std::array<Float4, 4> slopeStageActive; // per lane: slopeMix > 0 and the stage is within slopeOrder
-        Float4 slopeMixActive, slopeMix;
-        int slopeStages = 0;                    // cascade stages any lane runs
-        Section topShelf;
-        TriodeStage triode1, triode2;
-        SaturationStage output;
+        int slopeStages = 0;                                           // cascade stages any lane runs
     };
+
+    // A trim-dependent value at rest, and its span while gliding: to - from, where a lane at
+    // rest gets a span of 0 and its value stays exactly `to`.
+    static TUBE_INLINE Float4 trimValue (const State& s, float TrimDependents::*value) noexcept
+    {
+        return pair (s.left->trims.to.*value, s.right->trims.to.*value);
+    }
+
+    static TUBE_INLINE Float4 trimSpan (const State& s, float TrimDependents::*value) noexcept
+    {
+        const auto span = [value] (const TrimGlide& t) TUBE_INLINE_LAMBDA
+        { return t.to.*value - (t.remaining > 0 ? t.from : t.to).*value; };
+        return pair (span (s.left->trims), span (s.right->trims));
+    }
 
     //==========================================================================
     static TUBE_INLINE Float4 splat (float v) noexcept { return L::broadcast (v); }
@@ -202,14 +195,6 @@ struct ChannelPairKernel
         r.y2 = doubleLane1 (s.y2);
     }
 
-    template <typename Stage>
-    static TUBE_INLINE SaturationStage loadSaturation (const Stage& l, const Stage& r, float driveFactorL,
-                                                       float driveFactorR) noexcept
-    {
-        return { loadHighPass (l.couplingHighPass, r.couplingHighPass), loadLowPass (l.lowPass, r.lowPass),
-                 pair (l.bias, r.bias), pair (driveFactorL, driveFactorR) };
-    }
-
     static TUBE_INLINE TriodeStage loadTriode (const tube::TriodeStage& l, const tube::TriodeStage& r, TriodeVoicing voicing,
                                                float gainL, float gainR, float blendL, float blendR) noexcept
     {
@@ -231,93 +216,42 @@ struct ChannelPairKernel
         return s;
     }
 
-    static TUBE_INLINE void storeTriode (const TriodeStage& s, tube::TriodeStage& l, tube::TriodeStage& r) noexcept
+    // The two models' triodes with the trims' gains and blends.
+    static TUBE_INLINE TriodeStage triode1Of (const State& s) noexcept
     {
-        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
-        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
-        l.bias = lane0 (s.bias);
-        r.bias = lane1 (s.bias);
-        l.slewState = lane0 (s.slewState);
-        r.slewState = lane1 (s.slewState);
+        const TrimDependents &tl = s.left->trims.to, &tr = s.right->trims.to;
+        return loadTriode (s.left->triode1, s.right->triode1, triode1Voicing, tl.triode1Gain, tr.triode1Gain,
+                           tl.triode1Blend, tr.triode1Blend);
     }
 
-    template <typename Stage>
-    static TUBE_INLINE void storeSaturation (const SaturationStage& s, Stage& l, Stage& r) noexcept
+    static TUBE_INLINE TriodeStage triode2Of (const State& s) noexcept
     {
-        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
-        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
-        l.bias = lane0 (s.bias);
-        r.bias = lane1 (s.bias);
+        const TrimDependents &tl = s.left->trims.to, &tr = s.right->trims.to;
+        return loadTriode (s.left->triode2, s.right->triode2, triode2Voicing, tl.triode2Gain, tr.triode2Gain,
+                           tl.triode2Blend, tr.triode2Blend);
     }
 
     static TUBE_INLINE State loadState (ChannelModel& l, ChannelModel& r) noexcept
     {
         State s;
-        s.leftNetwork = &l.eqNetwork;
-        s.rightNetwork = &r.eqNetwork;
-        const TrimDependents& tl = l.trims.to;
-        const TrimDependents& tr = r.trims.to;
-
-        s.inputGain = pair (tl.inputGain, tr.inputGain);
-        s.outputGain = pair (tl.outputGain, tr.outputGain);
-        s.input = loadSaturation (l.inputStage, r.inputStage, tl.inputDriveFactor, tr.inputDriveFactor);
-        s.padHighPass = loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
-        s.eqLowPass = loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass);
+        s.left = &l;
+        s.right = &r;
 
         const bool mixL = l.eqNetwork.slopeMix > 0.0f;
         const bool mixR = r.eqNetwork.slopeMix > 0.0f;
-        s.slopeStages = 0;
-        for (std::int32_t i = 0; i < 4; ++i)
-        {
-            const auto n = static_cast<std::size_t> (i);
-            s.slopeCascade[n] = loadLowPass (l.eqNetwork.slopeCascade[n], r.eqNetwork.slopeCascade[n]);
-            const bool activeL = mixL && i < l.eqNetwork.slopeOrder;
-            const bool activeR = mixR && i < r.eqNetwork.slopeOrder;
-            s.slopeStageActive[n] = mask (activeL, activeR);
-            if (activeL || activeR)
-                s.slopeStages = i + 1;
-        }
-        s.slopeMixActive = mask (mixL, mixR);
-        s.slopeMix = pair (l.eqNetwork.slopeMix, r.eqNetwork.slopeMix);
+        s.slopeStages = std::max (mixL ? l.eqNetwork.slopeOrder : 0, mixR ? r.eqNetwork.slopeOrder : 0);
+        s.slopeStages = std::clamp (s.slopeStages, 0, 4);
 
-        s.topShelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
-        s.triode1 = loadTriode (l.triode1, r.triode1, triode1Voicing, tl.triode1Gain, tr.triode1Gain, tl.triode1Blend,
-                                tr.triode1Blend);
-        s.triode2 = loadTriode (l.triode2, r.triode2, triode2Voicing, tl.triode2Gain, tr.triode2Gain, tl.triode2Blend,
-                                tr.triode2Blend);
-        s.output = loadSaturation (l.outputStage, r.outputStage, tl.outputDriveFactor, tr.outputDriveFactor);
-
-        // A lane at rest gets spans of 0, and its values stay exactly `to`.
-        const TrimDependents& fl = l.trims.remaining > 0 ? l.trims.from : tl;
-        const TrimDependents& fr = r.trims.remaining > 0 ? r.trims.from : tr;
-        const auto spans = [&] (float TrimDependents::*value) TUBE_INLINE_LAMBDA
-        { return pair (tl.*value - fl.*value, tr.*value - fr.*value); };
-        s.spans = { spans (&TrimDependents::inputGain),   spans (&TrimDependents::inputDriveFactor),
-                    spans (&TrimDependents::triode1Gain), spans (&TrimDependents::triode1Blend),
-                    spans (&TrimDependents::triode2Gain), spans (&TrimDependents::triode2Blend),
-                    spans (&TrimDependents::outputDriveFactor), spans (&TrimDependents::outputGain) };
         s.glideRemaining = { std::max (l.trims.remaining, 0), std::max (r.trims.remaining, 0) };
         s.glideLength = { l.trims.length, r.trims.length };
         return s;
     }
 
-    // Writes the running states back (the coefficients never change here).
+    // Writes the glide's count back (the passes write their own states).
     static TUBE_INLINE void storeState (const State& s, ChannelModel& l, ChannelModel& r) noexcept
     {
         l.trims.remaining = s.glideRemaining[0];
         r.trims.remaining = s.glideRemaining[1];
-
-        storeSaturation (s.input, l.inputStage, r.inputStage);
-        storeHighPass (s.padHighPass, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
-        storeLowPass (s.eqLowPass, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
-
-        for (std::size_t i = 0; i < s.slopeCascade.size(); ++i)
-            storeLowPass (s.slopeCascade[i], l.eqNetwork.slopeCascade[i], r.eqNetwork.slopeCascade[i]);
-
-        storeSection (s.topShelf, l.eqNetwork.topShelf, r.eqNetwork.topShelf);
-        storeTriode (s.triode1, l.triode1, r.triode1);
-        storeTriode (s.triode2, l.triode2, r.triode2);
-        storeSaturation (s.output, l.outputStage, r.outputStage);
     }
 
     //==========================================================================
@@ -412,9 +346,14 @@ struct ChannelPairKernel
     static TUBE_INLINE void inputFront (State& s, const float* in0, const float* in1, float* out, const float* fractions,
                                         int n) noexcept
     {
-        const Float4 gain = s.inputGain, coefficient = s.input.highPass.coefficient, drive = s.input.drive;
-        const Float4 gainSpan = s.spans.inputGain, driveSpan = s.spans.inputDrive;
-        Float4 x1 = s.input.highPass.x1, y1 = s.input.highPass.y1, bias = s.input.bias;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const HighPass coupling = loadHighPass (l.inputStage.couplingHighPass, r.inputStage.couplingHighPass);
+        const Float4 gain = trimValue (s, &TrimDependents::inputGain), coefficient = coupling.coefficient;
+        const Float4 drive = trimValue (s, &TrimDependents::inputDriveFactor);
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::inputGain);
+        const Float4 driveSpan = trimSpan (s, &TrimDependents::inputDriveFactor);
+        Float4 x1 = coupling.x1, y1 = coupling.y1, bias = pair (l.inputStage.bias, r.inputStage.bias);
 
         for (int i = 0; i < n; ++i)
         {
@@ -423,9 +362,9 @@ struct ChannelPairKernel
             storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
-        s.input.highPass.x1 = x1;
-        s.input.highPass.y1 = y1;
-        s.input.bias = bias;
+        storeHighPass ({ coefficient, x1, y1 }, l.inputStage.couplingHighPass, r.inputStage.couplingHighPass);
+        l.inputStage.bias = lane0 (bias);
+        r.inputStage.bias = lane1 (bias);
     }
 
     // Tangents of count values, in place, as many at a time as the wide lanes hold
@@ -777,9 +716,19 @@ struct ChannelPairKernel
     // state, as the model skips them.
     static TUBE_INLINE void slopeCascade (State& s, float* values, int n) noexcept
     {
-        std::array<LowPass, 4> cascade = s.slopeCascade;
-        const auto active = s.slopeStageActive;
-        const Float4 mixActive = s.slopeMixActive, mix = s.slopeMix;
+        EqNetwork& left = s.left->eqNetwork;
+        EqNetwork& right = s.right->eqNetwork;
+        const bool mixL = left.slopeMix > 0.0f;
+        const bool mixR = right.slopeMix > 0.0f;
+        std::array<LowPass, 4> cascade;
+        std::array<Float4, 4> active; // per lane: slopeMix > 0 and the stage is within slopeOrder
+        for (std::int32_t k = 0; k < 4; ++k)
+        {
+            const auto stage = static_cast<std::size_t> (k);
+            cascade[stage] = loadLowPass (left.slopeCascade[stage], right.slopeCascade[stage]);
+            active[stage] = mask (mixL && k < left.slopeOrder, mixR && k < right.slopeOrder);
+        }
+        const Float4 mixActive = mask (mixL, mixR), mix = pair (left.slopeMix, right.slopeMix);
         const int stages = s.slopeStages;
 
         for (int i = 0; i < n; ++i)
@@ -797,7 +746,8 @@ struct ChannelPairKernel
             storePair (values + 2 * i, select (mixActive, x + mix * (l - x), x));
         }
 
-        s.slopeCascade = cascade;
+        for (std::size_t stage = 0; stage < cascade.size(); ++stage)
+            storeLowPass (cascade[stage], left.slopeCascade[stage], right.slopeCascade[stage]);
     }
 
     // A triode's curve blend and low-pass, from v and its two tangents (lanes 0-1 the
@@ -845,12 +795,14 @@ struct ChannelPairKernel
         {
         }
 
-        TUBE_INLINE void finish (TriodeStage& t) const noexcept
+        // The states back into the two models' stage.
+        TUBE_INLINE void finish (tube::TriodeStage& l, tube::TriodeStage& r) const noexcept
         {
-            t.highPass.x1 = x1;
-            t.highPass.y1 = y1;
-            t.bias = bias;
-            t.slewState = slewState;
+            storeHighPass ({ coefficient, x1, y1 }, l.couplingHighPass, r.couplingHighPass);
+            l.bias = lane0 (bias);
+            r.bias = lane1 (bias);
+            l.slewState = lane0 (slewState);
+            r.slewState = lane1 (slewState);
         }
 
         // The plate swing v of input x into vOut, the arguments of its two tangents
@@ -878,9 +830,11 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode1Front (State& s, float* values, float* vOut, float* argsOut, const float* fractions,
                                           int n) noexcept
     {
-        Section shelf = s.topShelf;
-        TriodeFrontRun triode (s.triode1);
-        const Float4 gainSpan = s.spans.triode1Gain;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        Section shelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        TriodeFrontRun triode (triode1Of (s));
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::triode1Gain);
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
@@ -894,8 +848,8 @@ struct ChannelPairKernel
                                     vOut + 2 * i, argsOut + 4 * i);
                    });
 
-        s.topShelf = shelf;
-        triode.finish (s.triode1);
+        storeSection (shelf, l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        triode.finish (l.triode1, r.triode1);
     }
 
     // The first triode's back half (its curve blend and low-pass, from its plate swings
@@ -905,12 +859,15 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode1BackTriode2Front (State& s, float* values, float* v, float* args, const float* fractions,
                                                      int n) noexcept
     {
-        TriodeStage& t = s.triode1;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const TriodeStage t = triode1Of (s);
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
-        const Float4 blendSpan = s.spans.triode1Blend, gainSpan = s.spans.triode2Gain;
+        const Float4 blendSpan = trimSpan (s, &TrimDependents::triode1Blend);
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::triode2Gain);
         Float4 lpY1 = t.lowPass.y1;
-        TriodeFrontRun triode (s.triode2);
+        TriodeFrontRun triode (triode2Of (s));
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
@@ -925,8 +882,9 @@ struct ChannelPairKernel
                                     v + 2 * i, args + 4 * i);
                    });
 
-        t.lowPass.y1 = lpY1;
-        triode.finish (s.triode2);
+        l.triode1.lowPass.y1 = lane0 (lpY1);
+        r.triode1.lowPass.y1 = lane1 (lpY1);
+        triode.finish (l.triode2, r.triode2);
     }
 
     // The input stage's low-pass, the pad, the network's coupling high-pass and its
@@ -936,11 +894,10 @@ struct ChannelPairKernel
         Float4 lpC, lpOneMinusC, padC, eqC, eqOneMinusC, padGain;
         Float4 lpY1, padX1, padY1, eqY1;
 
-        explicit InputBackRun (const State& s) noexcept
-            : lpC (s.input.lowPass.coefficient), lpOneMinusC (s.input.lowPass.oneMinusCoefficient),
-              padC (s.padHighPass.coefficient), eqC (s.eqLowPass.coefficient),
-              eqOneMinusC (s.eqLowPass.oneMinusCoefficient), padGain (L::broadcast (eqPadGain)),
-              lpY1 (s.input.lowPass.y1), padX1 (s.padHighPass.x1), padY1 (s.padHighPass.y1), eqY1 (s.eqLowPass.y1)
+        InputBackRun (const LowPass& lp, const HighPass& pad, const LowPass& eq) noexcept
+            : lpC (lp.coefficient), lpOneMinusC (lp.oneMinusCoefficient), padC (pad.coefficient), eqC (eq.coefficient),
+              eqOneMinusC (eq.oneMinusCoefficient), padGain (L::broadcast (eqPadGain)), lpY1 (lp.y1), padX1 (pad.x1),
+              padY1 (pad.y1), eqY1 (eq.y1)
         {
         }
 
@@ -952,21 +909,24 @@ struct ChannelPairKernel
             storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
         }
 
-        TUBE_INLINE void finish (State& s) const noexcept
+        TUBE_INLINE void finish (ChannelModel& l, ChannelModel& r) const noexcept
         {
-            s.input.lowPass.y1 = lpY1;
-            s.padHighPass.x1 = padX1;
-            s.padHighPass.y1 = padY1;
-            s.eqLowPass.y1 = eqY1;
+            storeLowPass ({ lpC, lpOneMinusC, lpY1 }, l.inputStage.lowPass, r.inputStage.lowPass);
+            storeHighPass ({ padC, padX1, padY1 }, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
+            storeLowPass ({ eqC, eqOneMinusC, eqY1 }, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
         }
     };
 
     // The input stage's back half and the network's first four sections.
     static TUBE_INLINE void inputBackAndSections (State& s, float* values, int n) noexcept
     {
-        InputBackRun run (s);
-        sectionRun<true, true> (*s.leftNetwork, *s.rightNetwork, 0, values, n, run);
-        run.finish (s);
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        InputBackRun run (loadLowPass (l.inputStage.lowPass, r.inputStage.lowPass),
+                          loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass),
+                          loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass));
+        sectionRun<true, true> (l.eqNetwork, r.eqNetwork, 0, values, n, run);
+        run.finish (l, r);
     }
 
     // Triode 2's back half, then the output stage up to its tangent's argument.
@@ -974,12 +934,16 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode2BackOutputFront (State& s, const float* v, const float* args, float* out,
                                                     const float* fractions, int n) noexcept
     {
-        TriodeStage& t = s.triode2;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const TriodeStage t = triode2Of (s);
+        const HighPass coupling = loadHighPass (l.outputStage.couplingHighPass, r.outputStage.couplingHighPass);
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
-        const Float4 coefficient = s.output.highPass.coefficient, drive = s.output.drive;
-        const Float4 blendSpan = s.spans.triode2Blend, driveSpan = s.spans.outputDrive;
-        Float4 lpY1 = t.lowPass.y1, x1 = s.output.highPass.x1, y1 = s.output.highPass.y1, bias = s.output.bias;
+        const Float4 coefficient = coupling.coefficient, drive = trimValue (s, &TrimDependents::outputDriveFactor);
+        const Float4 blendSpan = trimSpan (s, &TrimDependents::triode2Blend);
+        const Float4 driveSpan = trimSpan (s, &TrimDependents::outputDriveFactor);
+        Float4 lpY1 = t.lowPass.y1, x1 = coupling.x1, y1 = coupling.y1, bias = pair (l.outputStage.bias, r.outputStage.bias);
 
         for (int i = 0; i < n; ++i)
         {
@@ -989,10 +953,11 @@ struct ChannelPairKernel
             storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
-        t.lowPass.y1 = lpY1;
-        s.output.highPass.x1 = x1;
-        s.output.highPass.y1 = y1;
-        s.output.bias = bias;
+        l.triode2.lowPass.y1 = lane0 (lpY1);
+        r.triode2.lowPass.y1 = lane1 (lpY1);
+        storeHighPass ({ coefficient, x1, y1 }, l.outputStage.couplingHighPass, r.outputStage.couplingHighPass);
+        l.outputStage.bias = lane0 (bias);
+        r.outputStage.bias = lane1 (bias);
     }
 
     // Output low-pass, the non-finite guard and the output trim, into the channels.
@@ -1000,9 +965,12 @@ struct ChannelPairKernel
     static TUBE_INLINE void outputBack (State& s, const float* values, float* out0, float* out1, const float* fractions,
                                         int n) noexcept
     {
-        const Float4 lpC = s.output.lowPass.coefficient, lpOneMinusC = s.output.lowPass.oneMinusCoefficient;
-        const Float4 gain = s.outputGain, gainSpan = s.spans.outputGain;
-        Float4 lpY1 = s.output.lowPass.y1;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const LowPass lowPassIn = loadLowPass (l.outputStage.lowPass, r.outputStage.lowPass);
+        const Float4 lpC = lowPassIn.coefficient, lpOneMinusC = lowPassIn.oneMinusCoefficient;
+        const Float4 gain = trimValue (s, &TrimDependents::outputGain), gainSpan = trimSpan (s, &TrimDependents::outputGain);
+        Float4 lpY1 = lowPassIn.y1;
 
         for (int i = 0; i < n; ++i)
         {
@@ -1012,7 +980,8 @@ struct ChannelPairKernel
             out1[i] = lane1 (y);
         }
 
-        s.output.lowPass.y1 = lpY1;
+        l.outputStage.lowPass.y1 = lane0 (lpY1);
+        r.outputStage.lowPass.y1 = lane1 (lpY1);
     }
 
     //==========================================================================
@@ -1047,8 +1016,8 @@ struct ChannelPairKernel
         tangents (values, 2 * n);
         inputBackAndSections (s, values, n);
         NoPrelude none;
-        sectionRun<false, true> (*s.leftNetwork, *s.rightNetwork, 4, values, n, none);
-        sectionRun<false, false> (*s.leftNetwork, *s.rightNetwork, 8, values, n, none);
+        sectionRun<false, true> (s.left->eqNetwork, s.right->eqNetwork, 4, values, n, none);
+        sectionRun<false, false> (s.left->eqNetwork, s.right->eqNetwork, 8, values, n, none);
 
         if (s.slopeStages > 0)
             slopeCascade (s, values, n);
