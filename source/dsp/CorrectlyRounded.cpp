@@ -347,6 +347,41 @@ namespace
 } // namespace
 
 //==============================================================================
+namespace
+{
+#if defined(__GNUC__)
+ #define TUBE_RARELY_CALLED __attribute__ ((noinline, cold))
+#else
+ #define TUBE_RARELY_CALLED
+#endif
+
+    // powerOfTen for every argument it does not settle at once (below), in a function of its
+    // own so that its constants and double-double steps stay out of the quick path.
+    TUBE_RARELY_CALLED float powerOfTenCarefully (float x) noexcept
+    {
+        const double xd = x;
+
+        // x ln10 as a double-double: the first two products are exact.
+        DoubleDouble y = twoSum (xd * ln10Part1, xd * ln10Part2);
+        y = add (y, xd * ln10Part3);
+
+        const double k = nearestInteger (y.hi * inverseLn2);
+        const DoubleDouble r = reduceByLn2 (y, k);
+
+        // |k| <= 152: a normal power of two, so the scalings are exact.
+        const double scale = powerOfTwo (static_cast<int> (k));
+
+        // First in plain doubles, to within 2^-50 of the value: that decides the float unless
+        // the value lies within 2^-45 of a point halfway between two floats (about one argument
+        // in two million), which the double-double evaluation then settles.
+        if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); ! isNotANumber (quick))
+            return quick;
+
+        const DoubleDouble m = exponentialReduced (r);
+        return roundToFloat (m.hi * scale, m.lo * scale);
+    }
+} // namespace
+
 float powerOfTen (float x) noexcept
 {
     if (isNotANumber (x))
@@ -356,41 +391,33 @@ float powerOfTen (float x) noexcept
     if (x < -45.5f) // below half the smallest subnormal
         return 0.0f;
 
-    const double xd = x;
-
     // The trims' arguments (and more): |x| < 4, where a plain-double reduction is exact enough
     // and its chain of dependent operations is a third as long. x ln10Part1 is exact; for
     // k != 0 it is at least 0.34 and both it and k ln2Part1 are multiples of 2^-53, so their
     // difference, below 0.35, is exact too; what is added to it is below 2^-26, so r is within
     // 2^-54 of x ln10 - k ln2, and the plain evaluation within 2^-50 of the value as below.
+    //
+    // The value, between 10^-4 and 10^4, is a normal float, so its rounding to float is certain
+    // when the 29 bits of the double below the float's last are farther than 256 units of the
+    // double from the halfway pattern: more than 2^-45 of the value, as roundedFloatIfCertain
+    // asks, and far more than the evaluation's error.
     if (x > -4.0f && x < 4.0f)
     {
+        const double xd = x;
         const double p1 = xd * ln10Part1;
         const double k = nearestInteger (p1 * inverseLn2);
         const double r = (p1 - k * ln2Part1) + ((xd * ln10Part2 - k * ln2Part2) + (xd * ln10Part3 - k * ln2Part3));
-        if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r) * powerOfTwo (static_cast<int> (k)));
-            ! isNotANumber (quick))
-            return quick;
+        const double v = plainExponentialReduced (r) * powerOfTwo (static_cast<int> (k));
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        constexpr std::uint32_t halfway = 1u << 28;
+        const auto below = static_cast<std::uint32_t> (bits & ((1u << 29) - 1u));
+        if ((below > halfway ? below - halfway : halfway - below) > 256u)
+            return static_cast<float> (v);
     }
 
-    // x ln10 as a double-double: the first two products are exact.
-    DoubleDouble y = twoSum (xd * ln10Part1, xd * ln10Part2);
-    y = add (y, xd * ln10Part3);
-
-    const double k = nearestInteger (y.hi * inverseLn2);
-    const DoubleDouble r = reduceByLn2 (y, k);
-
-    // |k| <= 152: a normal power of two, so the scalings are exact.
-    const double scale = powerOfTwo (static_cast<int> (k));
-
-    // First in plain doubles, to within 2^-50 of the value: that decides the float unless the
-    // value lies within 2^-45 of a point halfway between two floats (about one argument in two
-    // million), which the double-double evaluation then settles.
-    if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); ! isNotANumber (quick))
-        return quick;
-
-    const DoubleDouble m = exponentialReduced (r);
-    return roundToFloat (m.hi * scale, m.lo * scale);
+    return powerOfTenCarefully (x);
 }
 
 double exponential (double x) noexcept
