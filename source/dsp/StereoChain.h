@@ -587,9 +587,46 @@ struct ChannelPairKernel
         static constexpr int span = (twoGroups ? first1 : first0) + sectionLag; // every member runs from here to n
     };
 
+    // One section of a group on its own, on two lanes: the group's first (lanes 0-1) or
+    // second (lanes 2-3) section as a Section, and steps [from, to) of it on the samples
+    // `at` + 2 i.
+    static TUBE_INLINE Section firstOf (const Group& c) noexcept
+    {
+        return { L::lowDouble (c.b0), L::lowDouble (c.b1), L::lowDouble (c.b2), L::lowDouble (c.a1), L::lowDouble (c.a2),
+                 L::lowDouble (c.x1), L::lowDouble (c.x2), L::lowDouble (c.y1), L::lowDouble (c.y2) };
+    }
+
+    static TUBE_INLINE Section secondOf (const Group& c) noexcept
+    {
+        return { L::highDouble (c.b0), L::highDouble (c.b1), L::highDouble (c.b2), L::highDouble (c.a1),
+                 L::highDouble (c.a2), L::highDouble (c.x1), L::highDouble (c.x2), L::highDouble (c.y1),
+                 L::highDouble (c.y2) };
+    }
+
+    static TUBE_INLINE void sectionAloneSteps (Section& c, float* at, int from, int to) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            float* const x = at + 2 * i;
+            storePair (x, section (L::loadPair (x), c, c.x1, c.x2, c.y1, c.y2));
+        }
+    }
+
+    // A group's first section's states after running alone, its second's from its models:
+    // the group with both running.
+    static TUBE_INLINE void joinSecond (Group& c, const Section& p, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        c.x1 = L::joinDouble (p.x1, both (ql, qr, &Biquad::x1));
+        c.x2 = L::joinDouble (p.x2, both (ql, qr, &Biquad::x2));
+        c.y1 = L::joinDouble (p.y1, both (ql, qr, &Biquad::y1));
+        c.y2 = L::joinDouble (p.y2, both (ql, qr, &Biquad::y2));
+    }
+
     // The steps [4k, 4k + 4) .. [span - 4, span) of a run in a block of at least span samples,
-    // where the members start one by one (each group's second section a lag after its first,
-    // when it takes its states from its models again).
+    // where the members start one by one: in its first lag of steps a group's first section
+    // runs alone (on two lanes), then the group as a whole. Within such a stretch of a lag of
+    // steps the members only read what the others wrote before it, so they run one after
+    // the other.
     template <bool hasPrelude, bool twoGroups, int k, typename Prelude>
     static TUBE_INLINE void sectionLeadIn (Group& c0, Group& c1, Prelude& prelude, float* values, EqNetwork& left,
                                            EqNetwork& right, std::size_t first) noexcept
@@ -599,26 +636,28 @@ struct ChannelPairKernel
         if constexpr (from < Shape::span)
         {
             static_assert (sectionLag == 4);
-            if constexpr (from == Shape::first0 + sectionLag)
-                reloadSecond (c0, left.sections[first + 1], right.sections[first + 1]);
-            if constexpr (twoGroups && from == Shape::first1 + sectionLag)
-                reloadSecond (c1, left.sections[first + 3], right.sections[first + 3]);
-            sectionSteps<hasPrelude, from >= Shape::first0, twoGroups && from >= Shape::first1, Shape::first0> (
-                c0, c1, prelude, values, from, from + 4);
+            sectionSteps<hasPrelude, from >= Shape::first0 + sectionLag, twoGroups && from >= Shape::first1 + sectionLag,
+                         Shape::first0> (c0, c1, prelude, values, from, from + 4);
+            if constexpr (from == Shape::first0)
+            {
+                Section p = firstOf (c0);
+                sectionAloneSteps (p, values - 2 * Shape::first0, from, from + 4);
+                joinSecond (c0, p, left.sections[first + 1], right.sections[first + 1]);
+            }
+            if constexpr (twoGroups && from == Shape::first1)
+            {
+                Section p = firstOf (c1);
+                sectionAloneSteps (p, values - 2 * Shape::first1, from, from + 4);
+                joinSecond (c1, p, left.sections[first + 3], right.sections[first + 3]);
+            }
             sectionLeadIn<hasPrelude, twoGroups, k + 1> (c0, c1, prelude, values, left, right, first);
-        }
-        else
-        {
-            if constexpr (twoGroups)
-                reloadSecond (c1, left.sections[first + 3], right.sections[first + 3]);
-            else
-                reloadSecond (c0, left.sections[first + 1], right.sections[first + 1]);
         }
     }
 
     // The steps [n + 4k, n + 4k + 4) .. [n + span - 4, n + span) of a run in a block of at
-    // least span samples, where the members end one by one (each group's first section a
-    // lag before its second, when its states go back into its models).
+    // least span samples, where the members end one by one: once a group's first section is
+    // done, its states go back into its models and its second section runs alone for its
+    // last lag of steps, then gives its states back as well.
     template <bool twoGroups, int first0, int k>
     static TUBE_INLINE void sectionRunOut (Group& c0, Group& c1, float* values, int n, EqNetwork& left, EqNetwork& right,
                                            std::size_t first) noexcept
@@ -628,13 +667,23 @@ struct ChannelPairKernel
         constexpr int from = 4 * k; // from n
         if constexpr (from < span)
         {
-            if constexpr (from == first0)
-                storeFirst (c0, left.sections[first], right.sections[first]);
-            if constexpr (twoGroups && from == first1)
-                storeFirst (c1, left.sections[first + 2], right.sections[first + 2]);
             NoPrelude none;
-            sectionSteps<false, from <= first0, twoGroups && from <= first1, first0> (c0, c1, none, values, n + from,
-                                                                                      n + from + 4);
+            sectionSteps<false, from < first0, twoGroups && from < first1, first0> (c0, c1, none, values, n + from,
+                                                                                    n + from + 4);
+            if constexpr (from == first0)
+            {
+                storeFirst (c0, left.sections[first], right.sections[first]);
+                Section q = secondOf (c0);
+                sectionAloneSteps (q, values - 2 * (first0 + sectionLag), n + from, n + from + 4);
+                storeSection (q, left.sections[first + 1], right.sections[first + 1]);
+            }
+            if constexpr (twoGroups && from == first1)
+            {
+                storeFirst (c1, left.sections[first + 2], right.sections[first + 2]);
+                Section q = secondOf (c1);
+                sectionAloneSteps (q, values - 2 * (first1 + sectionLag), n + from, n + from + 4);
+                storeSection (q, left.sections[first + 3], right.sections[first + 3]);
+            }
             sectionRunOut<twoGroups, first0, k + 1> (c0, c1, values, n, left, right, first);
         }
     }
@@ -666,6 +715,7 @@ struct ChannelPairKernel
             sectionLeadIn<hasPrelude, twoGroups, 0> (c0, c1, prelude, values, left, right, first);
             sectionSteps<hasPrelude, true, twoGroups, first0> (c0, c1, prelude, values, Shape::span, n);
             sectionRunOut<twoGroups, first0, 0> (c0, c1, values, n, left, right, first);
+            return;
         }
         else
         {
@@ -704,11 +754,11 @@ struct ChannelPairKernel
                 if (twoGroups && i == first1 + n)
                     storeFirst (c1, l[p1], r[p1]);
             }
-        }
 
-        storeSecond (c0, l[q0], r[q0]);
-        if constexpr (twoGroups)
-            storeSecond (c1, l[q1], r[q1]);
+            storeSecond (c0, l[q0], r[q0]);
+            if constexpr (twoGroups)
+                storeSecond (c1, l[q1], r[q1]);
+        }
     }
 
     // The high-attenuation slope cascade, in the lanes whose model runs it. A stage
