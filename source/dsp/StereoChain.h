@@ -41,6 +41,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -1034,8 +1035,25 @@ struct ChannelPairKernel
         r.outputStage.lowPass.y1 = lane1 (lpY1);
     }
 
+    // Whether a trim-dependent value moves in this call's glide in either lane: its values
+    // before and after differ. (A value that does not move has a span of exactly 0, and the
+    // passes give it the same bits whether they glide it or not.)
+    static TUBE_INLINE bool moves (const State& s, float TrimDependents::*value) noexcept
+    {
+        const auto glides = [value] (const TrimGlide& t) TUBE_INLINE_LAMBDA
+        {
+            std::uint32_t from, to;
+            std::memcpy (&from, &(t.from.*value), sizeof from);
+            std::memcpy (&to, &(t.to.*value), sizeof to);
+            return t.remaining > 0 && from != to;
+        };
+        return glides (s.left->trims) || glides (s.right->trims);
+    }
+
     //==========================================================================
-    template <bool gliding>
+    // A chunk of up to chunkSize samples through every pass. While the trims glide, each pass
+    // whose trim-dependent values move works them out sample by sample; the others, and every
+    // pass at rest, take the block's values.
     static TUBE_INLINE void processChunk (State& s, const float* in0, const float* in1, float* out0, float* out1,
                                           int n) noexcept
     {
@@ -1057,11 +1075,17 @@ struct ChannelPairKernel
             std::fill (buffer + valuesPerSample * n, buffer + valuesPerSample * (n + spare), 0.0f);
         };
 
-        alignas (16) float fractions[gliding ? 2 * chunkSize + 2 : 2];
-        if constexpr (gliding)
+        const bool gliding = s.glideRemaining[0] > 0 || s.glideRemaining[1] > 0;
+        alignas (16) float fractions[2 * chunkSize + 2];
+        if (gliding)
             glideFractions (s, fractions, n);
+        const auto moving = [&s, gliding] (float TrimDependents::*a, float TrimDependents::*b) TUBE_INLINE_LAMBDA
+        { return gliding && (moves (s, a) || moves (s, b)); };
 
-        inputFront<gliding> (s, in0, in1, values, fractions, n);
+        if (moving (&TrimDependents::inputGain, &TrimDependents::inputDriveFactor))
+            inputFront<true> (s, in0, in1, values, fractions, n);
+        else
+            inputFront<false> (s, in0, in1, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
         inputBackAndSections (s, values, n);
@@ -1073,14 +1097,26 @@ struct ChannelPairKernel
             slopeCascade (s, values, n);
 
         clearSpare (args, 4);
-        triode1Front<gliding> (s, values, plate, args, fractions, n);
+        if (moving (&TrimDependents::triode1Gain, &TrimDependents::triode1Gain))
+            triode1Front<true> (s, values, plate, args, fractions, n);
+        else
+            triode1Front<false> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode1BackTriode2Front<gliding> (s, values, plate, args, fractions, n);
+        if (moving (&TrimDependents::triode1Blend, &TrimDependents::triode2Gain))
+            triode1BackTriode2Front<true> (s, values, plate, args, fractions, n);
+        else
+            triode1BackTriode2Front<false> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode2BackOutputFront<gliding> (s, plate, args, values, fractions, n);
+        if (moving (&TrimDependents::triode2Blend, &TrimDependents::outputDriveFactor))
+            triode2BackOutputFront<true> (s, plate, args, values, fractions, n);
+        else
+            triode2BackOutputFront<false> (s, plate, args, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
-        outputBack<gliding> (s, values, out0, out1, fractions, n);
+        if (moving (&TrimDependents::outputGain, &TrimDependents::outputGain))
+            outputBack<true> (s, values, out0, out1, fractions, n);
+        else
+            outputBack<false> (s, values, out0, out1, fractions, n);
     }
 
     static TUBE_INLINE void process (ChannelModel* const* models, float* const* channels, int numChannels,
@@ -1107,10 +1143,7 @@ struct ChannelPairKernel
             const int n = std::min (chunkSize, numSamples - start);
             const float* const in1 = ch1 != nullptr ? ch1 + start : ch0 + start;
             float* const out1 = ch1 != nullptr ? ch1 + start : discard;
-            if (s.glideRemaining[0] > 0 || s.glideRemaining[1] > 0)
-                processChunk<true> (s, ch0 + start, in1, ch0 + start, out1, n);
-            else
-                processChunk<false> (s, ch0 + start, in1, ch0 + start, out1, n);
+            processChunk (s, ch0 + start, in1, ch0 + start, out1, n);
         }
 
         storeState (s, left, right);
