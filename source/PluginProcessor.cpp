@@ -5,6 +5,7 @@
 #include "state/StateXmlCheck.h"
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -63,6 +64,22 @@ int readIndex (const std::atomic<float>* source, int fallback) noexcept
 bool readSwitch (const std::atomic<float>* source, bool fallback) noexcept
 {
     return source != nullptr ? source->load() >= 0.5f : fallback;
+}
+
+template <typename T>
+bool sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Every control value but the trims the same, bit for bit.
+bool sameNetworkSettings (const tube::ChannelSettings& a, const tube::ChannelSettings& b) noexcept
+{
+    return sameBits (a.lowBoost, b.lowBoost) && sameBits (a.lowAtten, b.lowAtten) && a.lowFreqIndex == b.lowFreqIndex
+           && sameBits (a.highBoost, b.highBoost) && sameBits (a.bandwidth, b.bandwidth) && sameBits (a.highQ, b.highQ)
+           && a.highFreqIndex == b.highFreqIndex && sameBits (a.highAtten, b.highAtten)
+           && a.highAttenFreqIndex == b.highAttenFreqIndex && a.highAttenSlopeIndex == b.highAttenSlopeIndex
+           && a.lfExtension == b.lfExtension;
 }
 } // namespace
 
@@ -363,6 +380,7 @@ void TavoSchematicPluginAudioProcessor::updateOversamplingChoice()
         for (auto& model : channelModels)
             model.prepare (modelRate);
         modelsNeedSettling = true;
+        configuredChannels = 0;
     }
 
     if (latencyReportPending && tryReportLatency (processingLatency))
@@ -391,6 +409,7 @@ void TavoSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     }
 
     currentOversamplingIndex = -1;
+    configuredChannels = 0;
 
     dryBuffer.setSize ((int) numProcessingChannels, maxBlockSize, false, false, true);
     primingBuffer.setSize ((int) numProcessingChannels, maxBlockSize, false, false, true);
@@ -431,6 +450,7 @@ void TavoSchematicPluginAudioProcessor::releaseResources()
     for (auto& model : channelModels)
         model.reset();
     modelsNeedSettling = true;
+    configuredChannels = 0;
     trimsJumpPending.store (true, std::memory_order_release);
 
     dryDelay.reset();
@@ -644,11 +664,35 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     const auto trimGlide = trimsJump ? 0 : (int32_t) std::min<int64_t> (glideSamples, tube::maxTrimGlideSamples);
 
     // Both channels have the same settings: the second takes the trims' dependents the first
-    // worked out.
+    // worked out. With the settings of the last block and no glide running, the design step
+    // would change nothing (every part of it keeps what the same inputs gave): skipped.
+    // When only the trims move and the two models' glides stand alike (as they do, configured
+    // together since they were prepared), the second model's design step gives exactly what the
+    // first one's gives: it takes the first's settings and glide.
     const auto settings = readChannelSettings();
-    channelModels[0].configure (settings, trimGlide);
-    for (int ch = 1; ch < c; ++ch)
-        channelModels[(size_t) ch].configure (settings, trimGlide, channelModels[0].trims.to);
+    const bool networkUnchanged = configuredChannels == c && sameNetworkSettings (settings, configuredSettings);
+    const bool trimsUnchanged = sameBits (settings.inputDb, configuredSettings.inputDb)
+                                && sameBits (settings.outputDb, configuredSettings.outputDb);
+    auto& first = channelModels[0];
+    auto& second = channelModels[1];
+    const bool unchanged = networkUnchanged && trimsUnchanged && trimGlide > 0 && first.trims.remaining <= 0
+                           && (c < 2 || second.trims.remaining <= 0);
+    if (! unchanged)
+    {
+        const bool lockstep = c == 2 && networkUnchanged && std::memcmp (&first.trims, &second.trims, sizeof (first.trims)) == 0;
+        first.configure (settings, trimGlide);
+        if (lockstep)
+        {
+            second.settings = first.settings;
+            second.trims = first.trims;
+        }
+        else if (c > 1)
+        {
+            second.configure (settings, trimGlide, first.trims.to);
+        }
+        configuredSettings = settings;
+        configuredChannels = c;
+    }
 
     if (restartPending)
     {

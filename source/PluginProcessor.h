@@ -153,6 +153,12 @@ private:
     std::atomic_flag latencyReportBusy = ATOMIC_FLAG_INIT;
     bool latencyReportPending = false;
 
+    // The settings the models were last configured with, for channels: a block with the same
+    // settings, while no glide of the trims runs, leaves the models as they are. Forgotten when
+    // the models are prepared again.
+    tube::ChannelSettings configuredSettings;
+    int configuredChannels = 0; // 0: none yet
+
     // Audio-thread bookkeeping of the signal path's restarts.
     bool modelsNeedSettling = false; // models were reset with older settings: settle them again
     bool restartPending = false;     // coming back from full bypass: reset and prime before the block

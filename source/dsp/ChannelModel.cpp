@@ -425,8 +425,9 @@ void ChannelModel::prepare (double newSampleRate) noexcept
 
     eqNetwork.topShelf.design (topShelfDesign, fs);
 
-    // The next design step works out every section and the cascade afresh.
+    // The next design step works out every section, the cascade and the couplings afresh.
     designedFor.valid = false;
+    couplingsSetFor.valid = false;
 
     reset();
 }
@@ -509,19 +510,27 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
         trims = { trims.current(), target, length, length };
     }
 
-    // Coupling capacitors: the low-frequency extension swaps in larger ones. (A few divisions,
-    // at each stage's own rate, which the cache above does not cover.)
-    const float couplingCorner = settings.lfExtension ? couplingExtendedHz : couplingNormalHz;
-    const double couplingRc = timeConstantForCorner (couplingCorner);
+    // Coupling capacitors: the low-frequency extension swaps in larger ones, at each stage's
+    // own rate. They keep what the same extension at the same rates gave them last time.
+    const CouplingsSetFor couplings { inputStage.sampleRate, outputStage.sampleRate, eqNetwork.sampleRate,
+                                      settings.lfExtension, true };
+    const auto& last = couplingsSetFor;
+    if (! (last.valid && last.lfExtension == couplings.lfExtension && sameBits (last.inputRate, couplings.inputRate)
+           && sameBits (last.outputRate, couplings.outputRate) && sameBits (last.networkRate, couplings.networkRate)))
+    {
+        const float couplingCorner = settings.lfExtension ? couplingExtendedHz : couplingNormalHz;
+        const double couplingRc = timeConstantForCorner (couplingCorner);
 
-    if (inputStage.sampleRate > 0.0)
-        inputStage.couplingHighPass.setTimeConstant (couplingRc, inputStage.sampleRate);
+        if (inputStage.sampleRate > 0.0)
+            inputStage.couplingHighPass.setTimeConstant (couplingRc, inputStage.sampleRate);
 
-    if (outputStage.sampleRate > 0.0)
-        outputStage.couplingHighPass.setTimeConstant (couplingRc, outputStage.sampleRate);
+        if (outputStage.sampleRate > 0.0)
+            outputStage.couplingHighPass.setTimeConstant (couplingRc, outputStage.sampleRate);
 
-    eqNetwork.padHighPass.setTimeConstant (
-        timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), eqNetwork.sampleRate);
+        eqNetwork.padHighPass.setTimeConstant (
+            timeConstantForCorner (settings.lfExtension ? padCouplingExtendedHz : padCouplingNormalHz), eqNetwork.sampleRate);
+        couplingsSetFor = couplings;
+    }
 
     if (! networkDesigned)
         designNetwork();

@@ -327,6 +327,16 @@ struct ChannelModel
     };
     DesignedFor designedFor;
 
+    // What the coupling capacitors were last set for: the low-frequency extension at the
+    // stages' rates. (A few divisions, which a block whose settings have not changed skips.)
+    struct CouplingsSetFor
+    {
+        double inputRate = 0.0, outputRate = 0.0, networkRate = 0.0;
+        bool lfExtension = false;
+        bool valid = false;
+    };
+    CouplingsSetFor couplingsSetFor;
+
     // Sets every rate, designs the rate-dependent fixed filters and resets (below).
     void prepare (double newSampleRate) noexcept;
 

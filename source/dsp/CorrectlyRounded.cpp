@@ -191,13 +191,19 @@ namespace
     }
 
     // e^r for |r| <= 0.35 in plain doubles: the Taylor series to its term in r^14 (the rest is
-    // below 2^-63), by Horner; within 2^-50 of e^r, rounding of r included.
+    // below 2^-63), by Estrin's scheme (pairs of terms, then pairs of pairs, with r^2, r^4 and
+    // r^8), whose chain of dependent operations is a third of Horner's; within 2^-50 of e^r,
+    // rounding of r included (about six roundings near 1 and smaller ones: the first-order
+    // pair 1 + r is at least 0.65). Only whether it is certain of the float depends on it, not
+    // which float: that is the correctly rounded one either way.
     inline double plainExponentialReduced (double r) noexcept
     {
-        double p = inverseFactorial[14].hi;
-        for (int n = 13; n >= 0; --n)
-            p = p * r + inverseFactorial[n].hi;
-        return p;
+        const auto c = [] (int n) { return inverseFactorial[n].hi; };
+        const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+        const double q0 = c (0) + c (1) * r, q1 = c (2) + c (3) * r, q2 = c (4) + c (5) * r, q3 = c (6) + c (7) * r;
+        const double q4 = c (8) + c (9) * r, q5 = c (10) + c (11) * r, q6 = c (12) + c (13) * r;
+        const double s0 = q0 + q1 * r2, s1 = q2 + q3 * r2, s2 = q4 + q5 * r2, s3 = q6 + c (14) * r2;
+        return (s0 + s1 * r4) + (s2 + s3 * r4) * r8;
     }
 
     //==========================================================================
@@ -341,6 +347,41 @@ namespace
 } // namespace
 
 //==============================================================================
+namespace
+{
+#if defined(__GNUC__)
+ #define TUBE_RARELY_CALLED __attribute__ ((noinline, cold))
+#else
+ #define TUBE_RARELY_CALLED
+#endif
+
+    // powerOfTen for every argument it does not settle at once (below), in a function of its
+    // own so that its constants and double-double steps stay out of the quick path.
+    TUBE_RARELY_CALLED float powerOfTenCarefully (float x) noexcept
+    {
+        const double xd = x;
+
+        // x ln10 as a double-double: the first two products are exact.
+        DoubleDouble y = twoSum (xd * ln10Part1, xd * ln10Part2);
+        y = add (y, xd * ln10Part3);
+
+        const double k = nearestInteger (y.hi * inverseLn2);
+        const DoubleDouble r = reduceByLn2 (y, k);
+
+        // |k| <= 152: a normal power of two, so the scalings are exact.
+        const double scale = powerOfTwo (static_cast<int> (k));
+
+        // First in plain doubles, to within 2^-50 of the value: that decides the float unless
+        // the value lies within 2^-45 of a point halfway between two floats (about one argument
+        // in two million), which the double-double evaluation then settles.
+        if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); ! isNotANumber (quick))
+            return quick;
+
+        const DoubleDouble m = exponentialReduced (r);
+        return roundToFloat (m.hi * scale, m.lo * scale);
+    }
+} // namespace
+
 float powerOfTen (float x) noexcept
 {
     if (isNotANumber (x))
@@ -350,25 +391,33 @@ float powerOfTen (float x) noexcept
     if (x < -45.5f) // below half the smallest subnormal
         return 0.0f;
 
-    // x ln10 as a double-double: the first two products are exact.
-    const double xd = x;
-    DoubleDouble y = twoSum (xd * ln10Part1, xd * ln10Part2);
-    y = add (y, xd * ln10Part3);
+    // The trims' arguments (and more): |x| < 4, where a plain-double reduction is exact enough
+    // and its chain of dependent operations is a third as long. x ln10Part1 is exact; for
+    // k != 0 it is at least 0.34 and both it and k ln2Part1 are multiples of 2^-53, so their
+    // difference, below 0.35, is exact too; what is added to it is below 2^-26, so r is within
+    // 2^-54 of x ln10 - k ln2, and the plain evaluation within 2^-50 of the value as below.
+    //
+    // The value, between 10^-4 and 10^4, is a normal float, so its rounding to float is certain
+    // when the 29 bits of the double below the float's last are farther than 256 units of the
+    // double from the halfway pattern: more than 2^-45 of the value, as roundedFloatIfCertain
+    // asks, and far more than the evaluation's error.
+    if (x > -4.0f && x < 4.0f)
+    {
+        const double xd = x;
+        const double p1 = xd * ln10Part1;
+        const double k = nearestInteger (p1 * inverseLn2);
+        const double r = (p1 - k * ln2Part1) + ((xd * ln10Part2 - k * ln2Part2) + (xd * ln10Part3 - k * ln2Part3));
+        const double v = plainExponentialReduced (r) * powerOfTwo (static_cast<int> (k));
 
-    const double k = nearestInteger (y.hi * inverseLn2);
-    const DoubleDouble r = reduceByLn2 (y, k);
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        constexpr std::uint32_t halfway = 1u << 28;
+        const auto below = static_cast<std::uint32_t> (bits & ((1u << 29) - 1u));
+        if ((below > halfway ? below - halfway : halfway - below) > 256u)
+            return static_cast<float> (v);
+    }
 
-    // |k| <= 152: a normal power of two, so the scalings are exact.
-    const double scale = powerOfTwo (static_cast<int> (k));
-
-    // First in plain doubles, to within 2^-50 of the value: that decides the float unless the
-    // value lies within 2^-45 of a point halfway between two floats (about one argument in two
-    // million), which the double-double evaluation then settles.
-    if (const float quick = roundedFloatIfCertain (plainExponentialReduced (r.hi) * scale); ! isNotANumber (quick))
-        return quick;
-
-    const DoubleDouble m = exponentialReduced (r);
-    return roundToFloat (m.hi * scale, m.lo * scale);
+    return powerOfTenCarefully (x);
 }
 
 double exponential (double x) noexcept

@@ -27,9 +27,21 @@ namespace
     // Room after every buffer for the widest vector's run-out past the valid samples.
     constexpr int slack = 64;
 
-    void moveHistoryToFront (float* buffer, int consumed, int kept) noexcept
+    // Chunks' worth of room in every history buffer beyond the one a chunk needs (see
+    // HalfBandOversampler::Stage), in samples of the stage's lower rate, at least.
+    constexpr int historyRoom = 1024;
+
+    // The window of a history buffer moves on by the samples a chunk consumed; once it would
+    // run past the room, the history it starts with is copied back to the front.
+    void advanceHistory (int& start, int consumed, int windowEnd, std::vector<float>* const* buffers, const int* kept,
+                         int numBuffers) noexcept
     {
-        std::memmove (buffer, buffer + consumed, sizeof (float) * (size_t) kept);
+        start += consumed;
+        if (start <= windowEnd)
+            return;
+        for (int b = 0; b < numBuffers; ++b)
+            std::memmove (buffers[b]->data(), buffers[b]->data() + start, sizeof (float) * (size_t) kept[b]);
+        start = 0;
     }
 } // namespace
 
@@ -49,7 +61,8 @@ struct HalfBandPipeline
         const int numStages = (int) stages.size();
 
         for (int ch = 0; ch < Channels; ++ch)
-            K::scaledCopy (input[ch] + offset, stages[0].upHistory[(size_t) ch].data() + stages[0].upSpan, length, 2.0f);
+            K::scaledCopy (input[ch] + offset, stages[0].upHistory[(size_t) ch].data() + stages[0].upStart + stages[0].upSpan,
+                           length, 2.0f);
 
         int count = length;
         for (int s = 0; s < numStages; ++s)
@@ -60,17 +73,25 @@ struct HalfBandPipeline
             float* out[(size_t) Channels];
             for (int ch = 0; ch < Channels; ++ch)
             {
-                history[ch] = stage.upHistory[(size_t) ch].data();
-                out[ch] = last ? e.oversampled[(size_t) ch].data() + (size_t) offset * (size_t) e.factor
-                               : stages[(size_t) s + 1].upHistory[(size_t) ch].data() + stages[(size_t) s + 1].upSpan;
+                history[ch] = stage.upHistory[(size_t) ch].data() + stage.upStart;
+                if (last)
+                {
+                    out[ch] = e.oversampled[(size_t) ch].data() + (size_t) offset * (size_t) e.factor;
+                }
+                else
+                {
+                    auto& next = stages[(size_t) s + 1];
+                    out[ch] = next.upHistory[(size_t) ch].data() + next.upStart + next.upSpan;
+                }
             }
 
             // The next stage's input is held doubled, as the reference stage holds it.
             const auto& f = stage.filters.up;
             K::up (history, out, count, f.taps.data(), f.numTaps(), f.centre, last ? 1.0f : 2.0f);
 
-            for (int ch = 0; ch < Channels; ++ch)
-                moveHistoryToFront (stage.upHistory[(size_t) ch].data(), count, stage.upSpan);
+            std::vector<float>* buffers[2] = { &stage.upHistory[0], &stage.upHistory[1] };
+            const int kept[2] = { stage.upSpan, stage.upSpan };
+            advanceHistory (stage.upStart, count, stage.windowEnd, buffers, kept, Channels);
             count *= 2;
         }
     }
@@ -82,13 +103,18 @@ struct HalfBandPipeline
         auto& stages = e.stages;
         const int numStages = (int) stages.size();
 
+        // Where a stage's down filter takes its next even and odd inputs.
+        const auto evenInput = [] (HalfBandOversampler::Stage& stage, int ch) TUBE_INLINE_LAMBDA
+        { return stage.downEven[(size_t) ch].data() + stage.downStart + stage.downSpan; };
+        const auto oddInput = [] (HalfBandOversampler::Stage& stage, int ch) TUBE_INLINE_LAMBDA
+        { return stage.downOdd[(size_t) ch].data() + stage.downStart + stage.downOddDelay; };
+
         int count = length << (numStages - 1); // outputs of the top stage
         {
             auto& top = stages.back();
             for (int ch = 0; ch < Channels; ++ch)
-                K::split (e.oversampled[(size_t) ch].data() + (size_t) offset * (size_t) e.factor,
-                          top.downEven[(size_t) ch].data() + top.downSpan, top.downOdd[(size_t) ch].data() + top.downOddDelay,
-                          count);
+                K::split (e.oversampled[(size_t) ch].data() + (size_t) offset * (size_t) e.factor, evenInput (top, ch),
+                          oddInput (top, ch), count);
         }
 
         for (int s = numStages - 1; s >= 0; --s)
@@ -99,26 +125,23 @@ struct HalfBandPipeline
             float* out[(size_t) Channels];
             for (int ch = 0; ch < Channels; ++ch)
             {
-                even[ch] = stage.downEven[(size_t) ch].data();
-                odd[ch] = stage.downOdd[(size_t) ch].data();
+                even[ch] = stage.downEven[(size_t) ch].data() + stage.downStart;
+                odd[ch] = stage.downOdd[(size_t) ch].data() + stage.downStart;
                 out[ch] = e.scratch[(size_t) ch].data();
             }
 
             const auto& f = stage.filters.down;
             K::down (even, odd, out, count, f.taps.data(), f.numTaps(), f.centre);
 
-            for (int ch = 0; ch < Channels; ++ch)
-            {
-                moveHistoryToFront (stage.downEven[(size_t) ch].data(), count, stage.downSpan);
-                moveHistoryToFront (stage.downOdd[(size_t) ch].data(), count, stage.downOddDelay);
-            }
+            std::vector<float>* buffers[4] = { &stage.downEven[0], &stage.downOdd[0], &stage.downEven[1], &stage.downOdd[1] };
+            const int kept[4] = { stage.downSpan, stage.downOddDelay, stage.downSpan, stage.downOddDelay };
+            advanceHistory (stage.downStart, count, stage.windowEnd, buffers, kept, 2 * Channels);
 
             if (s > 0)
             {
                 auto& below = stages[(size_t) s - 1];
                 for (int ch = 0; ch < Channels; ++ch)
-                    K::split (out[ch], below.downEven[(size_t) ch].data() + below.downSpan,
-                              below.downOdd[(size_t) ch].data() + below.downOddDelay, count / 2);
+                    K::split (out[ch], evenInput (below, ch), oddInput (below, ch), count / 2);
                 count /= 2;
             }
         }
@@ -286,13 +309,16 @@ void HalfBandOversampler::prepare (const std::vector<HalfBandStageFilters>& newS
         stage.downOddDelay = stage.filters.down.numTaps();
 
         // Per chunk, the up filter takes the stage's input (the previous stage writes it
-        // there, two per sample it takes), and the down filter as many even and odd inputs.
+        // there, two per sample it takes), and the down filter as many even and odd inputs;
+        // each window can start anywhere up to windowEnd.
+        stage.windowEnd = std::max (historyRoom, 2 * stageInput);
         for (int ch = 0; ch < 2; ++ch)
         {
             const int used = ch < channels ? 1 : 0;
-            stage.upHistory[(size_t) ch].assign ((size_t) (used * (stage.upSpan + stageInput + slack)), 0.0f);
-            stage.downEven[(size_t) ch].assign ((size_t) (used * (stage.downSpan + stageInput + slack)), 0.0f);
-            stage.downOdd[(size_t) ch].assign ((size_t) (used * (stage.downOddDelay + stageInput + slack)), 0.0f);
+            const int room = stage.windowEnd + stageInput + slack;
+            stage.upHistory[(size_t) ch].assign ((size_t) (used * (stage.upSpan + room)), 0.0f);
+            stage.downEven[(size_t) ch].assign ((size_t) (used * (stage.downSpan + room)), 0.0f);
+            stage.downOdd[(size_t) ch].assign ((size_t) (used * (stage.downOddDelay + room)), 0.0f);
         }
         longestOutput = std::max (longestOutput, (size_t) stageInput);
         stageInput *= 2;
@@ -311,9 +337,13 @@ void HalfBandOversampler::prepare (const std::vector<HalfBandStageFilters>& newS
 void HalfBandOversampler::reset() noexcept
 {
     for (auto& stage : stages)
+    {
         for (auto* buffers : { &stage.upHistory, &stage.downEven, &stage.downOdd })
             for (auto& b : *buffers)
                 std::fill (b.begin(), b.end(), 0.0f);
+        stage.upStart = 0;
+        stage.downStart = 0;
+    }
     allpassInput = {};
     allpassOutput = {};
 }

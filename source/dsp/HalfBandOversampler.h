@@ -91,8 +91,13 @@ public:
         HalfBandStageFilters filters;
         int upSpan = 0, downSpan = 0, downOddDelay = 0;
         // Per channel: the up filter's input, the down filter's even and odd inputs,
-        // each after the history the filter reaches back to.
+        // each after the history the filter reaches back to. The buffers have room for
+        // many chunks: each chunk's window starts where the last one's history begins
+        // (upStart, downStart), and only when the room runs out is the history copied
+        // back to the front, so a short block seldom pays for the copy.
         std::array<std::vector<float>, 2> upHistory, downEven, downOdd;
+        int upStart = 0, downStart = 0;
+        int windowEnd = 0; // the last start that leaves a whole chunk room in every buffer
     };
 
 private:

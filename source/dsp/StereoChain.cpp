@@ -33,28 +33,47 @@ namespace
  #define TUBE_FLATTEN
 #endif
 
-    TUBE_FLATTEN void processNative (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        ChannelPairKernel<simd::native::Lanes>::process (models, channels, numChannels, numSamples);
-    }
+#if defined(__GNUC__)
+ #define TUBE_NOINLINE __attribute__ ((noinline))
+#else
+ #define TUBE_NOINLINE
+#endif
 
-    TUBE_FLATTEN void processScalarLanes (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        ChannelPairKernel<simd::scalar::Lanes>::process (models, channels, numChannels, numSamples);
-    }
-
-    TUBE_FLATTEN void tangentsNative (float* values, int count) noexcept
+    // The tangent passes, each compiled once. The kernel runs four of them per block; as
+    // calls to one copy rather than four inlined ones, the code a short block runs through
+    // takes a quarter less room in the instruction cache.
+    TUBE_NOINLINE TUBE_FLATTEN void tangentsNative (float* values, int count) noexcept
     {
         ChannelPairKernel<simd::native::Lanes>::tangents (values, count);
     }
 
-    TUBE_FLATTEN void tangentsScalarLanes (float* values, int count) noexcept
+    TUBE_NOINLINE TUBE_FLATTEN void tangentsScalarLanes (float* values, int count) noexcept
     {
         ChannelPairKernel<simd::scalar::Lanes>::tangents (values, count);
     }
 
+    // A kernel's lanes with the tangent passes handed to one of the functions above.
+    template <typename Lanes, void (*tangentsOf) (float*, int) noexcept>
+    struct CallingTangents : Lanes
+    {
+        static constexpr bool hasBatchTangents = true;
+        static void batchTangents (float* values, int count) noexcept { tangentsOf (values, count); }
+    };
+
+    TUBE_FLATTEN void processNative (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        ChannelPairKernel<CallingTangents<simd::native::Lanes, tangentsNative>>::process (models, channels, numChannels,
+                                                                                          numSamples);
+    }
+
+    TUBE_FLATTEN void processScalarLanes (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        ChannelPairKernel<CallingTangents<simd::scalar::Lanes, tangentsScalarLanes>>::process (models, channels,
+                                                                                               numChannels, numSamples);
+    }
+
 #if TUBE_X86_VARIANTS
-    __attribute__ ((target ("avx2"))) TUBE_FLATTEN
+    __attribute__ ((target ("avx2"))) TUBE_NOINLINE TUBE_FLATTEN
     void tangentsAvx2 (float* values, int count) noexcept
     {
         ChannelPairKernel<simd::Avx2Lanes>::tangents (values, count);
@@ -63,7 +82,8 @@ namespace
     __attribute__ ((target ("avx2"))) TUBE_FLATTEN
     void processAvx2 (ChannelModel* const* models, float* const* channels, int numChannels, int numSamples) noexcept
     {
-        ChannelPairKernel<simd::Avx2Lanes>::process (models, channels, numChannels, numSamples);
+        ChannelPairKernel<CallingTangents<simd::Avx2Lanes, tangentsAvx2>>::process (models, channels, numChannels,
+                                                                                    numSamples);
     }
 
     // The AVX2 kernel with the tangents handed to the sixteen-lane routine.

@@ -41,6 +41,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -107,14 +108,6 @@ struct ChannelPairKernel
         Double2 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
 
-    struct SaturationStage
-    {
-        HighPass highPass;
-        LowPass lowPass;
-        Float4 bias;
-        Float4 drive; // 1 + 0.18 (k0 + k1 drive)
-    };
-
     struct TriodeStage
     {
         HighPass highPass;
@@ -124,30 +117,31 @@ struct ChannelPairKernel
         Float4 curveScale, curveOffset; // (1.45, 1.45, 3.9, 3.9) and (d, d, -0.35, -0.35)
     };
 
-    // One trim-dependent value while the trims glide: value = to - span * fraction still to
-    // go, the expression of TrimGlide::at with span = to - from, per lane.
-    struct TrimSpans
-    {
-        Float4 inputGain, inputDrive, triode1Gain, triode1Blend, triode2Gain, triode2Blend, outputDrive, outputGain;
-    };
-
+    // What a call works from: the two models, which every pass reads its coefficients and
+    // states from when it starts and writes its states back to when it ends (so that each
+    // pass has them in locals, and a short block loads nothing it does not use), and the
+    // glide of the trims, counted off chunk by chunk and written back at the end.
     struct State
     {
-        Float4 inputGain, outputGain;
-        TrimSpans spans;
+        ChannelModel* left = nullptr;
+        ChannelModel* right = nullptr;
         std::array<std::int32_t, 2> glideRemaining {}, glideLength {}; // per lane, as in TrimGlide
-        SaturationStage input;
-        HighPass padHighPass;
-        LowPass eqLowPass;
-        std::array<Section, 10> sections;
-        std::array<LowPass, 4> slopeCascade;
-        std::array<Float4, 4> slopeStageActive; // per lane: slopeMix > 0 and the stage is within slopeOrder
-        Float4 slopeMixActive, slopeMix;
-        int slopeStages = 0;                    // cascade stages any lane runs
-        Section topShelf;
-        TriodeStage triode1, triode2;
-        SaturationStage output;
+        int slopeStages = 0;                                           // cascade stages any lane runs
     };
+
+    // A trim-dependent value at rest, and its span while gliding: to - from, where a lane at
+    // rest gets a span of 0 and its value stays exactly `to`.
+    static TUBE_INLINE Float4 trimValue (const State& s, float TrimDependents::*value) noexcept
+    {
+        return pair (s.left->trims.to.*value, s.right->trims.to.*value);
+    }
+
+    static TUBE_INLINE Float4 trimSpan (const State& s, float TrimDependents::*value) noexcept
+    {
+        const auto span = [value] (const TrimGlide& t) TUBE_INLINE_LAMBDA
+        { return t.to.*value - (t.remaining > 0 ? t.from : t.to).*value; };
+        return pair (span (s.left->trims), span (s.right->trims));
+    }
 
     //==========================================================================
     static TUBE_INLINE Float4 splat (float v) noexcept { return L::broadcast (v); }
@@ -202,14 +196,6 @@ struct ChannelPairKernel
         r.y2 = doubleLane1 (s.y2);
     }
 
-    template <typename Stage>
-    static TUBE_INLINE SaturationStage loadSaturation (const Stage& l, const Stage& r, float driveFactorL,
-                                                       float driveFactorR) noexcept
-    {
-        return { loadHighPass (l.couplingHighPass, r.couplingHighPass), loadLowPass (l.lowPass, r.lowPass),
-                 pair (l.bias, r.bias), pair (driveFactorL, driveFactorR) };
-    }
-
     static TUBE_INLINE TriodeStage loadTriode (const tube::TriodeStage& l, const tube::TriodeStage& r, TriodeVoicing voicing,
                                                float gainL, float gainR, float blendL, float blendR) noexcept
     {
@@ -231,97 +217,42 @@ struct ChannelPairKernel
         return s;
     }
 
-    static TUBE_INLINE void storeTriode (const TriodeStage& s, tube::TriodeStage& l, tube::TriodeStage& r) noexcept
+    // The two models' triodes with the trims' gains and blends.
+    static TUBE_INLINE TriodeStage triode1Of (const State& s) noexcept
     {
-        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
-        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
-        l.bias = lane0 (s.bias);
-        r.bias = lane1 (s.bias);
-        l.slewState = lane0 (s.slewState);
-        r.slewState = lane1 (s.slewState);
+        const TrimDependents &tl = s.left->trims.to, &tr = s.right->trims.to;
+        return loadTriode (s.left->triode1, s.right->triode1, triode1Voicing, tl.triode1Gain, tr.triode1Gain,
+                           tl.triode1Blend, tr.triode1Blend);
     }
 
-    template <typename Stage>
-    static TUBE_INLINE void storeSaturation (const SaturationStage& s, Stage& l, Stage& r) noexcept
+    static TUBE_INLINE TriodeStage triode2Of (const State& s) noexcept
     {
-        storeHighPass (s.highPass, l.couplingHighPass, r.couplingHighPass);
-        storeLowPass (s.lowPass, l.lowPass, r.lowPass);
-        l.bias = lane0 (s.bias);
-        r.bias = lane1 (s.bias);
+        const TrimDependents &tl = s.left->trims.to, &tr = s.right->trims.to;
+        return loadTriode (s.left->triode2, s.right->triode2, triode2Voicing, tl.triode2Gain, tr.triode2Gain,
+                           tl.triode2Blend, tr.triode2Blend);
     }
 
-    static TUBE_INLINE State loadState (const ChannelModel& l, const ChannelModel& r) noexcept
+    static TUBE_INLINE State loadState (ChannelModel& l, ChannelModel& r) noexcept
     {
         State s;
-        const TrimDependents& tl = l.trims.to;
-        const TrimDependents& tr = r.trims.to;
-
-        s.inputGain = pair (tl.inputGain, tr.inputGain);
-        s.outputGain = pair (tl.outputGain, tr.outputGain);
-        s.input = loadSaturation (l.inputStage, r.inputStage, tl.inputDriveFactor, tr.inputDriveFactor);
-        s.padHighPass = loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
-        s.eqLowPass = loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass);
-
-        for (std::size_t i = 0; i < s.sections.size(); ++i)
-            s.sections[i] = loadSection (l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
+        s.left = &l;
+        s.right = &r;
 
         const bool mixL = l.eqNetwork.slopeMix > 0.0f;
         const bool mixR = r.eqNetwork.slopeMix > 0.0f;
-        s.slopeStages = 0;
-        for (std::int32_t i = 0; i < 4; ++i)
-        {
-            const auto n = static_cast<std::size_t> (i);
-            s.slopeCascade[n] = loadLowPass (l.eqNetwork.slopeCascade[n], r.eqNetwork.slopeCascade[n]);
-            const bool activeL = mixL && i < l.eqNetwork.slopeOrder;
-            const bool activeR = mixR && i < r.eqNetwork.slopeOrder;
-            s.slopeStageActive[n] = mask (activeL, activeR);
-            if (activeL || activeR)
-                s.slopeStages = i + 1;
-        }
-        s.slopeMixActive = mask (mixL, mixR);
-        s.slopeMix = pair (l.eqNetwork.slopeMix, r.eqNetwork.slopeMix);
+        s.slopeStages = std::max (mixL ? l.eqNetwork.slopeOrder : 0, mixR ? r.eqNetwork.slopeOrder : 0);
+        s.slopeStages = std::clamp (s.slopeStages, 0, 4);
 
-        s.topShelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
-        s.triode1 = loadTriode (l.triode1, r.triode1, triode1Voicing, tl.triode1Gain, tr.triode1Gain, tl.triode1Blend,
-                                tr.triode1Blend);
-        s.triode2 = loadTriode (l.triode2, r.triode2, triode2Voicing, tl.triode2Gain, tr.triode2Gain, tl.triode2Blend,
-                                tr.triode2Blend);
-        s.output = loadSaturation (l.outputStage, r.outputStage, tl.outputDriveFactor, tr.outputDriveFactor);
-
-        // A lane at rest gets spans of 0, and its values stay exactly `to`.
-        const TrimDependents& fl = l.trims.remaining > 0 ? l.trims.from : tl;
-        const TrimDependents& fr = r.trims.remaining > 0 ? r.trims.from : tr;
-        const auto spans = [&] (float TrimDependents::*value) TUBE_INLINE_LAMBDA
-        { return pair (tl.*value - fl.*value, tr.*value - fr.*value); };
-        s.spans = { spans (&TrimDependents::inputGain),   spans (&TrimDependents::inputDriveFactor),
-                    spans (&TrimDependents::triode1Gain), spans (&TrimDependents::triode1Blend),
-                    spans (&TrimDependents::triode2Gain), spans (&TrimDependents::triode2Blend),
-                    spans (&TrimDependents::outputDriveFactor), spans (&TrimDependents::outputGain) };
         s.glideRemaining = { std::max (l.trims.remaining, 0), std::max (r.trims.remaining, 0) };
         s.glideLength = { l.trims.length, r.trims.length };
         return s;
     }
 
-    // Writes the running states back (the coefficients never change here).
+    // Writes the glide's count back (the passes write their own states).
     static TUBE_INLINE void storeState (const State& s, ChannelModel& l, ChannelModel& r) noexcept
     {
         l.trims.remaining = s.glideRemaining[0];
         r.trims.remaining = s.glideRemaining[1];
-
-        storeSaturation (s.input, l.inputStage, r.inputStage);
-        storeHighPass (s.padHighPass, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
-        storeLowPass (s.eqLowPass, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
-
-        for (std::size_t i = 0; i < s.sections.size(); ++i)
-            storeSection (s.sections[i], l.eqNetwork.sections[i], r.eqNetwork.sections[i]);
-
-        for (std::size_t i = 0; i < s.slopeCascade.size(); ++i)
-            storeLowPass (s.slopeCascade[i], l.eqNetwork.slopeCascade[i], r.eqNetwork.slopeCascade[i]);
-
-        storeSection (s.topShelf, l.eqNetwork.topShelf, r.eqNetwork.topShelf);
-        storeTriode (s.triode1, l.triode1, r.triode1);
-        storeTriode (s.triode2, l.triode2, r.triode2);
-        storeSaturation (s.output, l.outputStage, r.outputStage);
     }
 
     //==========================================================================
@@ -373,17 +304,31 @@ struct ChannelPairKernel
     }
 
     // The fractions still to go of a chunk's n samples (two lanes per sample) while the trims
-    // glide, as TrimGlide::next gives them sample by sample, and the glide counted off.
+    // glide, as TrimGlide::next gives them sample by sample, and the glide counted off. Two
+    // samples at a time (the buffer has room for an odd n's extra one): the samples still to
+    // go after each, max (remaining - 1 - i, 0), are whole numbers below 2^24, exact in float
+    // arithmetic, and each is divided by the glide's length as fractionToGo divides it. A
+    // lane at rest divides its zeros by 1, which gives the same +0 as the model's.
     static TUBE_INLINE void glideFractions (State& s, float* fractions, int n) noexcept
     {
-        for (std::size_t lane = 0; lane < 2; ++lane)
+        const std::int32_t remainingL = s.glideRemaining[0], remainingR = s.glideRemaining[1];
+        const auto after = [] (std::int32_t remaining) TUBE_INLINE_LAMBDA
+        { return static_cast<float> (std::max (remaining - 1, 0)); };
+        const auto divisor = [] (std::int32_t remaining, std::int32_t length) TUBE_INLINE_LAMBDA
+        { return remaining > 0 ? static_cast<float> (length) : 1.0f; };
+
+        const Float4 first = L::lanes (after (remainingL), after (remainingR), after (remainingL), after (remainingR));
+        const Float4 length = pair (divisor (remainingL, s.glideLength[0]), divisor (remainingR, s.glideLength[1]));
+        const Float4 zero = splat (0.0f), two = splat (2.0f);
+        Float4 done = L::lanes (0.0f, 0.0f, 1.0f, 1.0f); // samples i and i + 1
+        for (int i = 0; i < n; i += 2)
         {
-            const std::int32_t remaining = s.glideRemaining[lane], length = s.glideLength[lane];
-            for (int i = 0; i < n; ++i)
-                fractions[2 * i + static_cast<int> (lane)] =
-                    remaining > 0 ? TrimGlide::fractionToGo (std::max (remaining - 1 - i, 0), length) : 0.0f;
-            s.glideRemaining[lane] = std::max (remaining - n, 0);
+            const Float4 toGo = first - done;
+            store (fractions + 2 * i, select (lessThan (toGo, zero), zero, toGo) / length);
+            done = done + two;
         }
+
+        s.glideRemaining = { std::max (remainingL - n, 0), std::max (remainingR - n, 0) };
     }
 
     // The first half of saturationCore: the bias follower and the tangent's argument.
@@ -402,9 +347,14 @@ struct ChannelPairKernel
     static TUBE_INLINE void inputFront (State& s, const float* in0, const float* in1, float* out, const float* fractions,
                                         int n) noexcept
     {
-        const Float4 gain = s.inputGain, coefficient = s.input.highPass.coefficient, drive = s.input.drive;
-        const Float4 gainSpan = s.spans.inputGain, driveSpan = s.spans.inputDrive;
-        Float4 x1 = s.input.highPass.x1, y1 = s.input.highPass.y1, bias = s.input.bias;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const HighPass coupling = loadHighPass (l.inputStage.couplingHighPass, r.inputStage.couplingHighPass);
+        const Float4 gain = trimValue (s, &TrimDependents::inputGain), coefficient = coupling.coefficient;
+        const Float4 drive = trimValue (s, &TrimDependents::inputDriveFactor);
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::inputGain);
+        const Float4 driveSpan = trimSpan (s, &TrimDependents::inputDriveFactor);
+        Float4 x1 = coupling.x1, y1 = coupling.y1, bias = pair (l.inputStage.bias, r.inputStage.bias);
 
         for (int i = 0; i < n; ++i)
         {
@@ -413,9 +363,9 @@ struct ChannelPairKernel
             storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
-        s.input.highPass.x1 = x1;
-        s.input.highPass.y1 = y1;
-        s.input.bias = bias;
+        storeHighPass ({ coefficient, x1, y1 }, l.inputStage.couplingHighPass, r.inputStage.couplingHighPass);
+        l.inputStage.bias = lane0 (bias);
+        r.inputStage.bias = lane1 (bias);
     }
 
     // Tangents of count values, in place, as many at a time as the wide lanes hold
@@ -468,16 +418,24 @@ struct ChannelPairKernel
         }
     }
 
-    // A run of two or four consecutive second-order sections, arranged so
-    // that the processor can overlap them. Section j works on sample i - j * lag while
-    // section 0 works on sample i, and the sections pair up into four-lane groups
-    // (2g in lanes 0-1, 2g + 1 in lanes 2-3). The values buffer is worked in place:
-    // section j replaces its input with its output, which section j + 1 reads lag
-    // steps later, long after it was computed. So nothing carries from one step to
-    // the next except each section's own feedback, the sections share every
-    // operation in pairs, and each still sees exactly its own sequence of inputs.
-    // At the ends of the buffer, where only some sections have a sample, they run
-    // one by one on two lanes.
+    // A run of consecutive second-order sections, arranged so that the processor can
+    // overlap them. Section j works on sample i - j * lag while section 0 works on
+    // sample i, and the sections pair up into four-lane groups (2g in lanes 0-1, 2g + 1
+    // in lanes 2-3), each loaded from both models and written back to them. The values
+    // buffer is worked in place: section j replaces its input with its output, which
+    // section j + 1 reads lag steps later, long after it was computed. So nothing
+    // carries from one step to the next except each section's own feedback, the
+    // sections share every operation in pairs, and each still sees exactly its own
+    // sequence of inputs.
+    //
+    // A group runs from the first step of its first section to the last step of its
+    // second, always as a whole: for the lag steps before its second section's first
+    // sample, that half works on the lag samples in front of the buffer, and for the lag
+    // steps after its first section's last sample, that half works on the lag samples
+    // after it. Those results are never used: the second section's states are taken
+    // from its model again at its first sample, and the first section's are written
+    // back to its model after its last one. The buffer has that room on both sides.
+    // So the run costs a few group steps more than its samples, however short it is.
     static constexpr int sectionLag = 4;
 
     // Two sections in the four lanes of the double vectors: p in lanes 0-1, q in 2-3.
@@ -486,23 +444,54 @@ struct ChannelPairKernel
         Double4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
 
-    static TUBE_INLINE Group loadGroup (const Section& p, const Section& q) noexcept
+    // (Each value of a two-lane pair from the two models.)
+    static TUBE_INLINE Double2 both (const Biquad& l, const Biquad& r, double Biquad::*value) noexcept
     {
-        const auto join = [] (Double2 a, Double2 b) TUBE_INLINE_LAMBDA { return L::joinDouble (a, b); };
-        return { join (p.b0, q.b0), join (p.b1, q.b1), join (p.b2, q.b2), join (p.a1, q.a1), join (p.a2, q.a2),
-                 join (p.x1, q.x1), join (p.x2, q.x2), join (p.y1, q.y1), join (p.y2, q.y2) };
+        return L::doubleLanes (l.*value, r.*value);
     }
 
-    static TUBE_INLINE void storeGroup (const Group& c, Section& p, Section& q) noexcept
+    static TUBE_INLINE Double4 both (const Biquad& pl, const Biquad& pr, const Biquad& ql, const Biquad& qr,
+                                     double Biquad::*value) noexcept
     {
-        p.x1 = L::lowDouble (c.x1);
-        p.x2 = L::lowDouble (c.x2);
-        p.y1 = L::lowDouble (c.y1);
-        p.y2 = L::lowDouble (c.y2);
-        q.x1 = L::highDouble (c.x1);
-        q.x2 = L::highDouble (c.x2);
-        q.y1 = L::highDouble (c.y1);
-        q.y2 = L::highDouble (c.y2);
+        return L::joinDouble (both (pl, pr, value), both (ql, qr, value));
+    }
+
+    static TUBE_INLINE Group loadGroup (const Biquad& pl, const Biquad& pr, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        return { both (pl, pr, ql, qr, &Biquad::b0), both (pl, pr, ql, qr, &Biquad::b1), both (pl, pr, ql, qr, &Biquad::b2),
+                 both (pl, pr, ql, qr, &Biquad::a1), both (pl, pr, ql, qr, &Biquad::a2), both (pl, pr, ql, qr, &Biquad::x1),
+                 both (pl, pr, ql, qr, &Biquad::x2), both (pl, pr, ql, qr, &Biquad::y1), both (pl, pr, ql, qr, &Biquad::y2) };
+    }
+
+    // q's running states (lanes 2-3) from its models again.
+    static TUBE_INLINE void reloadSecond (Group& c, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        c.x1 = L::joinDouble (L::lowDouble (c.x1), both (ql, qr, &Biquad::x1));
+        c.x2 = L::joinDouble (L::lowDouble (c.x2), both (ql, qr, &Biquad::x2));
+        c.y1 = L::joinDouble (L::lowDouble (c.y1), both (ql, qr, &Biquad::y1));
+        c.y2 = L::joinDouble (L::lowDouble (c.y2), both (ql, qr, &Biquad::y2));
+    }
+
+    static TUBE_INLINE void storeStates (Double2 x1, Double2 x2, Double2 y1, Double2 y2, Biquad& l, Biquad& r) noexcept
+    {
+        l.x1 = doubleLane0 (x1);
+        l.x2 = doubleLane0 (x2);
+        l.y1 = doubleLane0 (y1);
+        l.y2 = doubleLane0 (y2);
+        r.x1 = doubleLane1 (x1);
+        r.x2 = doubleLane1 (x2);
+        r.y1 = doubleLane1 (y1);
+        r.y2 = doubleLane1 (y2);
+    }
+
+    static TUBE_INLINE void storeFirst (const Group& c, Biquad& pl, Biquad& pr) noexcept
+    {
+        storeStates (L::lowDouble (c.x1), L::lowDouble (c.x2), L::lowDouble (c.y1), L::lowDouble (c.y2), pl, pr);
+    }
+
+    static TUBE_INLINE void storeSecond (const Group& c, Biquad& ql, Biquad& qr) noexcept
+    {
+        storeStates (L::highDouble (c.x1), L::highDouble (c.x2), L::highDouble (c.y1), L::highDouble (c.y2), ql, qr);
     }
 
     // One step of a group: p on the sample at a, q on the sample at b, in place.
@@ -552,78 +541,225 @@ struct ChannelPairKernel
         void operator() (float*) const noexcept {}
     };
 
-    template <std::size_t count, typename Prelude = NoPrelude>
-    static TUBE_INLINE void sectionRun (const std::array<Section*, count>& run, float* values, int n,
-                                        Prelude&& prelude = {}) noexcept
+    // Samples the values buffer must have free in front of sample 0 and after sample n - 1.
+    static constexpr int sectionRoom = sectionLag;
+
+    // Steps [from, to) of a run (below) for the members given: the prelude, group 0 and
+    // group 1, group 0's first section at step first0 (a step's samples trail it by that
+    // much). Every input a step reads was written at least a lag earlier, so two steps go
+    // at a time, then the odd one.
+    template <bool runPrelude, bool run0, bool run1, int first0, typename Prelude>
+    static TUBE_INLINE void sectionSteps (Group& c0, Group& c1, Prelude& prelude, float* values, int from, int to) noexcept
     {
-        static_assert (count == 2 || count == 4);
-        constexpr bool hasPrelude = ! std::is_same_v<std::decay_t<Prelude>, NoPrelude>;
-        constexpr int first = hasPrelude ? 1 : 0; // lag units of section 0
-        constexpr int groups = static_cast<int> (count / 2);
-        constexpr int span = static_cast<int> (count - 1 + first) * sectionLag; // lag of the last section
-
-        const auto edgeStep = [&] (int i) TUBE_INLINE_LAMBDA
+        constexpr int lag = 2 * sectionLag; // in floats
+        constexpr int offset1 = 2 * lag;    // group 1's samples behind group 0's, in floats
+        int i = from;
+        for (; i + 1 < to; i += 2)
         {
-            if (hasPrelude && i < n)
+            float* const at = values + 2 * (i - first0);
+            if constexpr (runPrelude)
+            {
                 prelude (values + 2 * i);
-
-            for (std::size_t j = 0; j < count; ++j)
-            {
-                const int sample = i - static_cast<int> (j + first) * sectionLag;
-                if (sample >= 0 && sample < n)
-                {
-                    Section& c = *run[j];
-                    storePair (values + 2 * sample, section (L::loadPair (values + 2 * sample), c, c.x1, c.x2, c.y1, c.y2));
-                }
+                prelude (values + 2 * (i + 1));
             }
-        };
-
-        // Steps run from 0 to n + span - 1; from span to n - 1 every section has a sample.
-        const int fullStart = span, fullEnd = std::max (span, n);
-        for (int i = 0; i < fullStart; ++i)
-            edgeStep (i);
-
-        if (fullStart < fullEnd)
-        {
-            // Separate locals rather than an array, so that the compiler keeps the states
-            // in registers from one step to the next.
-            // (The index arithmetic keeps the unused second group's indices in range.)
-            Group g0 = loadGroup (*run[0], *run[1]);
-            Group g1 = groups > 1 ? loadGroup (*run[2 % count], *run[3 % count]) : Group {};
-
-            // Two steps at a time (every input a step reads was written at least a lag
-            // earlier, so the order within the two does not matter), then the odd one.
-            constexpr int lag = 2 * sectionLag; // in floats
-            int i = fullStart;
-            for (; i + 1 < fullEnd; i += 2)
-            {
-                float* const at = values + 2 * (i - first * sectionLag);
-                if constexpr (hasPrelude)
-                {
-                    prelude (values + 2 * i);
-                    prelude (values + 2 * (i + 1));
-                }
-                groupTwoSteps (g0, at, at - lag);
-                if constexpr (groups > 1)
-                    groupTwoSteps (g1, at - 2 * lag, at - 3 * lag);
-            }
-            for (; i < fullEnd; ++i)
-            {
-                float* const at = values + 2 * (i - first * sectionLag);
-                if constexpr (hasPrelude)
-                    prelude (values + 2 * i);
-                groupStep (g0, at, at - lag);
-                if constexpr (groups > 1)
-                    groupStep (g1, at - 2 * lag, at - 3 * lag);
-            }
-
-            storeGroup (g0, *run[0], *run[1]);
-            if constexpr (groups > 1)
-                storeGroup (g1, *run[2 % count], *run[3 % count]);
+            if constexpr (run0)
+                groupTwoSteps (c0, at, at - lag);
+            if constexpr (run1)
+                groupTwoSteps (c1, at - offset1, at - offset1 - lag);
         }
+        if (i < to)
+        {
+            float* const at = values + 2 * (i - first0);
+            if constexpr (runPrelude)
+                prelude (values + 2 * i);
+            if constexpr (run0)
+                groupStep (c0, at, at - lag);
+            if constexpr (run1)
+                groupStep (c1, at - offset1, at - offset1 - lag);
+        }
+    }
 
-        for (int i = fullEnd; i < n + span; ++i)
-            edgeStep (i);
+    // A run's members and where they start (see sectionRun).
+    template <bool hasPrelude, bool twoGroups>
+    struct RunShape
+    {
+        static constexpr int first0 = hasPrelude ? sectionLag : 0; // each group's first step
+        static constexpr int first1 = first0 + 2 * sectionLag;
+        static constexpr int span = (twoGroups ? first1 : first0) + sectionLag; // every member runs from here to n
+    };
+
+    // One section of a group on its own, on two lanes: the group's first (lanes 0-1) or
+    // second (lanes 2-3) section as a Section, and steps [from, to) of it on the samples
+    // `at` + 2 i.
+    static TUBE_INLINE Section firstOf (const Group& c) noexcept
+    {
+        return { L::lowDouble (c.b0), L::lowDouble (c.b1), L::lowDouble (c.b2), L::lowDouble (c.a1), L::lowDouble (c.a2),
+                 L::lowDouble (c.x1), L::lowDouble (c.x2), L::lowDouble (c.y1), L::lowDouble (c.y2) };
+    }
+
+    static TUBE_INLINE Section secondOf (const Group& c) noexcept
+    {
+        return { L::highDouble (c.b0), L::highDouble (c.b1), L::highDouble (c.b2), L::highDouble (c.a1),
+                 L::highDouble (c.a2), L::highDouble (c.x1), L::highDouble (c.x2), L::highDouble (c.y1),
+                 L::highDouble (c.y2) };
+    }
+
+    static TUBE_INLINE void sectionAloneSteps (Section& c, float* at, int from, int to) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            float* const x = at + 2 * i;
+            storePair (x, section (L::loadPair (x), c, c.x1, c.x2, c.y1, c.y2));
+        }
+    }
+
+    // A group's first section's states after running alone, its second's from its models:
+    // the group with both running.
+    static TUBE_INLINE void joinSecond (Group& c, const Section& p, const Biquad& ql, const Biquad& qr) noexcept
+    {
+        c.x1 = L::joinDouble (p.x1, both (ql, qr, &Biquad::x1));
+        c.x2 = L::joinDouble (p.x2, both (ql, qr, &Biquad::x2));
+        c.y1 = L::joinDouble (p.y1, both (ql, qr, &Biquad::y1));
+        c.y2 = L::joinDouble (p.y2, both (ql, qr, &Biquad::y2));
+    }
+
+    // The steps [4k, 4k + 4) .. [span - 4, span) of a run in a block of at least span samples,
+    // where the members start one by one: in its first lag of steps a group's first section
+    // runs alone (on two lanes), then the group as a whole. Within such a stretch of a lag of
+    // steps the members only read what the others wrote before it, so they run one after
+    // the other.
+    template <bool hasPrelude, bool twoGroups, int k, typename Prelude>
+    static TUBE_INLINE void sectionLeadIn (Group& c0, Group& c1, Prelude& prelude, float* values, EqNetwork& left,
+                                           EqNetwork& right, std::size_t first) noexcept
+    {
+        using Shape = RunShape<hasPrelude, twoGroups>;
+        constexpr int from = 4 * k;
+        if constexpr (from < Shape::span)
+        {
+            static_assert (sectionLag == 4);
+            sectionSteps<hasPrelude, from >= Shape::first0 + sectionLag, twoGroups && from >= Shape::first1 + sectionLag,
+                         Shape::first0> (c0, c1, prelude, values, from, from + 4);
+            if constexpr (from == Shape::first0)
+            {
+                Section p = firstOf (c0);
+                sectionAloneSteps (p, values - 2 * Shape::first0, from, from + 4);
+                joinSecond (c0, p, left.sections[first + 1], right.sections[first + 1]);
+            }
+            if constexpr (twoGroups && from == Shape::first1)
+            {
+                Section p = firstOf (c1);
+                sectionAloneSteps (p, values - 2 * Shape::first1, from, from + 4);
+                joinSecond (c1, p, left.sections[first + 3], right.sections[first + 3]);
+            }
+            sectionLeadIn<hasPrelude, twoGroups, k + 1> (c0, c1, prelude, values, left, right, first);
+        }
+    }
+
+    // The steps [n + 4k, n + 4k + 4) .. [n + span - 4, n + span) of a run in a block of at
+    // least span samples, where the members end one by one: once a group's first section is
+    // done, its states go back into its models and its second section runs alone for its
+    // last lag of steps, then gives its states back as well.
+    template <bool twoGroups, int first0, int k>
+    static TUBE_INLINE void sectionRunOut (Group& c0, Group& c1, float* values, int n, EqNetwork& left, EqNetwork& right,
+                                           std::size_t first) noexcept
+    {
+        constexpr int first1 = first0 + 2 * sectionLag;
+        constexpr int span = (twoGroups ? first1 : first0) + sectionLag;
+        constexpr int from = 4 * k; // from n
+        if constexpr (from < span)
+        {
+            NoPrelude none;
+            sectionSteps<false, from < first0, twoGroups && from < first1, first0> (c0, c1, none, values, n + from,
+                                                                                    n + from + 4);
+            if constexpr (from == first0)
+            {
+                storeFirst (c0, left.sections[first], right.sections[first]);
+                Section q = secondOf (c0);
+                sectionAloneSteps (q, values - 2 * (first0 + sectionLag), n + from, n + from + 4);
+                storeSection (q, left.sections[first + 1], right.sections[first + 1]);
+            }
+            if constexpr (twoGroups && from == first1)
+            {
+                storeFirst (c1, left.sections[first + 2], right.sections[first + 2]);
+                Section q = secondOf (c1);
+                sectionAloneSteps (q, values - 2 * (first1 + sectionLag), n + from, n + from + 4);
+                storeSection (q, left.sections[first + 3], right.sections[first + 3]);
+            }
+            sectionRunOut<twoGroups, first0, k + 1> (c0, c1, values, n, left, right, first);
+        }
+    }
+
+    // Sections first .. first + 3 (two groups), or first .. first + 1 (one), of both networks
+    // over values[0 .. n), which has sectionRoom samples of room on both sides.
+    template <bool hasPrelude, bool twoGroups, typename Prelude>
+    static TUBE_INLINE void sectionRun (EqNetwork& left, EqNetwork& right, std::size_t first, float* values, int n,
+                                        Prelude& prelude) noexcept
+    {
+        using Shape = RunShape<hasPrelude, twoGroups>;
+        constexpr int first0 = Shape::first0, first1 = Shape::first1;
+        constexpr int lag = 2 * sectionLag;           // in floats
+        constexpr int offset1 = 2 * (first1 - first0); // group 1's samples behind group 0's, in floats
+        const int end = (twoGroups ? first1 : first0) + sectionLag + n;
+
+        auto& l = left.sections;
+        auto& r = right.sections;
+        const std::size_t p0 = first, q0 = first + 1, p1 = first + 2, q1 = first + 3;
+
+        // Separate locals rather than an array, so that the compiler keeps the states in
+        // registers from one step to the next.
+        Group c0 = loadGroup (l[p0], r[p0], l[q0], r[q0]);
+        Group c1 = twoGroups ? loadGroup (l[p1], r[p1], l[q1], r[q1]) : c0;
+
+        if (n >= Shape::span)
+        {
+            // The usual case: every member starts, and ends, in turn.
+            sectionLeadIn<hasPrelude, twoGroups, 0> (c0, c1, prelude, values, left, right, first);
+            sectionSteps<hasPrelude, true, twoGroups, first0> (c0, c1, prelude, values, Shape::span, n);
+            sectionRunOut<twoGroups, first0, 0> (c0, c1, values, n, left, right, first);
+            return;
+        }
+        else
+        {
+            // From one step where a member starts, ends or changes hands to the next, in one
+            // loop for every combination of running members.
+            for (int i = 0; i < end;)
+            {
+                int next = end;
+                for (const int step : { hasPrelude ? n : end, first0, first0 + sectionLag, first0 + n,
+                                        first0 + sectionLag + n, first1, first1 + sectionLag, first1 + n })
+                    if (step > i && step < next)
+                        next = step;
+
+                const bool runPrelude = hasPrelude && i < n;
+                const bool run0 = i >= first0 && i < first0 + sectionLag + n;
+                const bool run1 = twoGroups && i >= first1;
+                for (; i < next; ++i)
+                {
+                    float* const at = values + 2 * (i - first0);
+                    if (runPrelude)
+                        prelude (values + 2 * i);
+                    if (run0)
+                        groupStep (c0, at, at - lag);
+                    if (run1)
+                        groupStep (c1, at - offset1, at - offset1 - lag);
+                }
+
+                // q's first sample: its states as the model has them; p's last one done: its
+                // states back into the model.
+                if (i == first0 + sectionLag)
+                    reloadSecond (c0, l[q0], r[q0]);
+                if (i == first0 + n)
+                    storeFirst (c0, l[p0], r[p0]);
+                if (twoGroups && i == first1 + sectionLag)
+                    reloadSecond (c1, l[q1], r[q1]);
+                if (twoGroups && i == first1 + n)
+                    storeFirst (c1, l[p1], r[p1]);
+            }
+
+            storeSecond (c0, l[q0], r[q0]);
+            if constexpr (twoGroups)
+                storeSecond (c1, l[q1], r[q1]);
+        }
     }
 
     // The high-attenuation slope cascade, in the lanes whose model runs it. A stage
@@ -631,9 +767,19 @@ struct ChannelPairKernel
     // state, as the model skips them.
     static TUBE_INLINE void slopeCascade (State& s, float* values, int n) noexcept
     {
-        std::array<LowPass, 4> cascade = s.slopeCascade;
-        const auto active = s.slopeStageActive;
-        const Float4 mixActive = s.slopeMixActive, mix = s.slopeMix;
+        EqNetwork& left = s.left->eqNetwork;
+        EqNetwork& right = s.right->eqNetwork;
+        const bool mixL = left.slopeMix > 0.0f;
+        const bool mixR = right.slopeMix > 0.0f;
+        std::array<LowPass, 4> cascade;
+        std::array<Float4, 4> active; // per lane: slopeMix > 0 and the stage is within slopeOrder
+        for (std::int32_t k = 0; k < 4; ++k)
+        {
+            const auto stage = static_cast<std::size_t> (k);
+            cascade[stage] = loadLowPass (left.slopeCascade[stage], right.slopeCascade[stage]);
+            active[stage] = mask (mixL && k < left.slopeOrder, mixR && k < right.slopeOrder);
+        }
+        const Float4 mixActive = mask (mixL, mixR), mix = pair (left.slopeMix, right.slopeMix);
         const int stages = s.slopeStages;
 
         for (int i = 0; i < n; ++i)
@@ -651,7 +797,8 @@ struct ChannelPairKernel
             storePair (values + 2 * i, select (mixActive, x + mix * (l - x), x));
         }
 
-        s.slopeCascade = cascade;
+        for (std::size_t stage = 0; stage < cascade.size(); ++stage)
+            storeLowPass (cascade[stage], left.slopeCascade[stage], right.slopeCascade[stage]);
     }
 
     // A triode's curve blend and low-pass, from v and its two tangents (lanes 0-1 the
@@ -699,12 +846,14 @@ struct ChannelPairKernel
         {
         }
 
-        TUBE_INLINE void finish (TriodeStage& t) const noexcept
+        // The states back into the two models' stage.
+        TUBE_INLINE void finish (tube::TriodeStage& l, tube::TriodeStage& r) const noexcept
         {
-            t.highPass.x1 = x1;
-            t.highPass.y1 = y1;
-            t.bias = bias;
-            t.slewState = slewState;
+            storeHighPass ({ coefficient, x1, y1 }, l.couplingHighPass, r.couplingHighPass);
+            l.bias = lane0 (bias);
+            r.bias = lane1 (bias);
+            l.slewState = lane0 (slewState);
+            r.slewState = lane1 (slewState);
         }
 
         // The plate swing v of input x into vOut, the arguments of its two tangents
@@ -732,9 +881,11 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode1Front (State& s, float* values, float* vOut, float* argsOut, const float* fractions,
                                           int n) noexcept
     {
-        Section shelf = s.topShelf;
-        TriodeFrontRun triode (s.triode1);
-        const Float4 gainSpan = s.spans.triode1Gain;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        Section shelf = loadSection (l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        TriodeFrontRun triode (triode1Of (s));
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::triode1Gain);
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
@@ -748,8 +899,8 @@ struct ChannelPairKernel
                                     vOut + 2 * i, argsOut + 4 * i);
                    });
 
-        s.topShelf = shelf;
-        triode.finish (s.triode1);
+        storeSection (shelf, l.eqNetwork.topShelf, r.eqNetwork.topShelf);
+        triode.finish (l.triode1, r.triode1);
     }
 
     // The first triode's back half (its curve blend and low-pass, from its plate swings
@@ -759,12 +910,15 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode1BackTriode2Front (State& s, float* values, float* v, float* args, const float* fractions,
                                                      int n) noexcept
     {
-        TriodeStage& t = s.triode1;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const TriodeStage t = triode1Of (s);
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
-        const Float4 blendSpan = s.spans.triode1Blend, gainSpan = s.spans.triode2Gain;
+        const Float4 blendSpan = trimSpan (s, &TrimDependents::triode1Blend);
+        const Float4 gainSpan = trimSpan (s, &TrimDependents::triode2Gain);
         Float4 lpY1 = t.lowPass.y1;
-        TriodeFrontRun triode (s.triode2);
+        TriodeFrontRun triode (triode2Of (s));
 
         staggered (n,
                    [&] (int i) TUBE_INLINE_LAMBDA
@@ -779,33 +933,51 @@ struct ChannelPairKernel
                                     v + 2 * i, args + 4 * i);
                    });
 
-        t.lowPass.y1 = lpY1;
-        triode.finish (s.triode2);
+        l.triode1.lowPass.y1 = lane0 (lpY1);
+        r.triode1.lowPass.y1 = lane1 (lpY1);
+        triode.finish (l.triode2, r.triode2);
     }
 
     // The input stage's low-pass, the pad, the network's coupling high-pass and its
-    // low-pass, then the first four sections.
+    // low-pass, with their states in locals while the sections run behind them.
+    struct InputBackRun
+    {
+        Float4 lpC, lpOneMinusC, padC, eqC, eqOneMinusC, padGain;
+        Float4 lpY1, padX1, padY1, eqY1;
+
+        InputBackRun (const LowPass& lp, const HighPass& pad, const LowPass& eq) noexcept
+            : lpC (lp.coefficient), lpOneMinusC (lp.oneMinusCoefficient), padC (pad.coefficient), eqC (eq.coefficient),
+              eqOneMinusC (eq.oneMinusCoefficient), padGain (L::broadcast (eqPadGain)), lpY1 (lp.y1), padX1 (pad.x1),
+              padY1 (pad.y1), eqY1 (eq.y1)
+        {
+        }
+
+        TUBE_INLINE void operator() (float* sample) noexcept
+        {
+            Float4 x = lowPass (L::loadPair (sample), lpC, lpOneMinusC, lpY1);
+            x = x * padGain;
+            x = highPass (x, padC, padX1, padY1);
+            storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
+        }
+
+        TUBE_INLINE void finish (ChannelModel& l, ChannelModel& r) const noexcept
+        {
+            storeLowPass ({ lpC, lpOneMinusC, lpY1 }, l.inputStage.lowPass, r.inputStage.lowPass);
+            storeHighPass ({ padC, padX1, padY1 }, l.eqNetwork.padHighPass, r.eqNetwork.padHighPass);
+            storeLowPass ({ eqC, eqOneMinusC, eqY1 }, l.eqNetwork.lowPass, r.eqNetwork.lowPass);
+        }
+    };
+
+    // The input stage's back half and the network's first four sections.
     static TUBE_INLINE void inputBackAndSections (State& s, float* values, int n) noexcept
     {
-        const Float4 lpC = s.input.lowPass.coefficient, lpOneMinusC = s.input.lowPass.oneMinusCoefficient;
-        const Float4 padC = s.padHighPass.coefficient;
-        const Float4 eqC = s.eqLowPass.coefficient, eqOneMinusC = s.eqLowPass.oneMinusCoefficient;
-        const Float4 padGain = L::broadcast (eqPadGain);
-        Float4 lpY1 = s.input.lowPass.y1, padX1 = s.padHighPass.x1, padY1 = s.padHighPass.y1, eqY1 = s.eqLowPass.y1;
-
-        auto& q = s.sections;
-        sectionRun<4> ({ &q[0], &q[1], &q[2], &q[3] }, values, n, [&] (float* sample) TUBE_INLINE_LAMBDA
-                       {
-                           Float4 x = lowPass (L::loadPair (sample), lpC, lpOneMinusC, lpY1);
-                           x = x * padGain;
-                           x = highPass (x, padC, padX1, padY1);
-                           storePair (sample, lowPass (x, eqC, eqOneMinusC, eqY1));
-                       });
-
-        s.input.lowPass.y1 = lpY1;
-        s.padHighPass.x1 = padX1;
-        s.padHighPass.y1 = padY1;
-        s.eqLowPass.y1 = eqY1;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        InputBackRun run (loadLowPass (l.inputStage.lowPass, r.inputStage.lowPass),
+                          loadHighPass (l.eqNetwork.padHighPass, r.eqNetwork.padHighPass),
+                          loadLowPass (l.eqNetwork.lowPass, r.eqNetwork.lowPass));
+        sectionRun<true, true> (l.eqNetwork, r.eqNetwork, 0, values, n, run);
+        run.finish (l, r);
     }
 
     // Triode 2's back half, then the output stage up to its tangent's argument.
@@ -813,12 +985,16 @@ struct ChannelPairKernel
     static TUBE_INLINE void triode2BackOutputFront (State& s, const float* v, const float* args, float* out,
                                                     const float* fractions, int n) noexcept
     {
-        TriodeStage& t = s.triode2;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const TriodeStage t = triode2Of (s);
+        const HighPass coupling = loadHighPass (l.outputStage.couplingHighPass, r.outputStage.couplingHighPass);
         const Float4 blend = t.blend, makeup = t.makeup;
         const Float4 lpC = t.lowPass.coefficient, lpOneMinusC = t.lowPass.oneMinusCoefficient;
-        const Float4 coefficient = s.output.highPass.coefficient, drive = s.output.drive;
-        const Float4 blendSpan = s.spans.triode2Blend, driveSpan = s.spans.outputDrive;
-        Float4 lpY1 = t.lowPass.y1, x1 = s.output.highPass.x1, y1 = s.output.highPass.y1, bias = s.output.bias;
+        const Float4 coefficient = coupling.coefficient, drive = trimValue (s, &TrimDependents::outputDriveFactor);
+        const Float4 blendSpan = trimSpan (s, &TrimDependents::triode2Blend);
+        const Float4 driveSpan = trimSpan (s, &TrimDependents::outputDriveFactor);
+        Float4 lpY1 = t.lowPass.y1, x1 = coupling.x1, y1 = coupling.y1, bias = pair (l.outputStage.bias, r.outputStage.bias);
 
         for (int i = 0; i < n; ++i)
         {
@@ -828,10 +1004,11 @@ struct ChannelPairKernel
             storePair (out + 2 * i, saturationArgument (h, bias, valueAt<gliding> (drive, driveSpan, fractions, i)));
         }
 
-        t.lowPass.y1 = lpY1;
-        s.output.highPass.x1 = x1;
-        s.output.highPass.y1 = y1;
-        s.output.bias = bias;
+        l.triode2.lowPass.y1 = lane0 (lpY1);
+        r.triode2.lowPass.y1 = lane1 (lpY1);
+        storeHighPass ({ coefficient, x1, y1 }, l.outputStage.couplingHighPass, r.outputStage.couplingHighPass);
+        l.outputStage.bias = lane0 (bias);
+        r.outputStage.bias = lane1 (bias);
     }
 
     // Output low-pass, the non-finite guard and the output trim, into the channels.
@@ -839,9 +1016,12 @@ struct ChannelPairKernel
     static TUBE_INLINE void outputBack (State& s, const float* values, float* out0, float* out1, const float* fractions,
                                         int n) noexcept
     {
-        const Float4 lpC = s.output.lowPass.coefficient, lpOneMinusC = s.output.lowPass.oneMinusCoefficient;
-        const Float4 gain = s.outputGain, gainSpan = s.spans.outputGain;
-        Float4 lpY1 = s.output.lowPass.y1;
+        ChannelModel& l = *s.left;
+        ChannelModel& r = *s.right;
+        const LowPass lowPassIn = loadLowPass (l.outputStage.lowPass, r.outputStage.lowPass);
+        const Float4 lpC = lowPassIn.coefficient, lpOneMinusC = lowPassIn.oneMinusCoefficient;
+        const Float4 gain = trimValue (s, &TrimDependents::outputGain), gainSpan = trimSpan (s, &TrimDependents::outputGain);
+        Float4 lpY1 = lowPassIn.y1;
 
         for (int i = 0; i < n; ++i)
         {
@@ -851,19 +1031,42 @@ struct ChannelPairKernel
             out1[i] = lane1 (y);
         }
 
-        s.output.lowPass.y1 = lpY1;
+        l.outputStage.lowPass.y1 = lane0 (lpY1);
+        r.outputStage.lowPass.y1 = lane1 (lpY1);
+    }
+
+    // Whether a trim-dependent value moves in this call's glide in either lane: its values
+    // before and after differ. (A value that does not move has a span of exactly 0, and the
+    // passes give it the same bits whether they glide it or not.)
+    static TUBE_INLINE bool moves (const State& s, float TrimDependents::*value) noexcept
+    {
+        const auto glides = [value] (const TrimGlide& t) TUBE_INLINE_LAMBDA
+        {
+            std::uint32_t from, to;
+            std::memcpy (&from, &(t.from.*value), sizeof from);
+            std::memcpy (&to, &(t.to.*value), sizeof to);
+            return t.remaining > 0 && from != to;
+        };
+        return glides (s.left->trims) || glides (s.right->trims);
     }
 
     //==========================================================================
-    template <bool gliding>
+    // A chunk of up to chunkSize samples through every pass. While the trims glide, each pass
+    // whose trim-dependent values move works them out sample by sample; the others, and every
+    // pass at rest, take the block's values.
     static TUBE_INLINE void processChunk (State& s, const float* in0, const float* in1, float* out0, float* out1,
                                           int n) noexcept
     {
         // Two floats per sample (the two lanes), four for the triodes' tangents. The
         // tangent passes work in whole vectors of up to sixteen values, so the buffers
-        // have a few spare samples; those are zeroed and their results ignored.
+        // have a few spare samples; those are zeroed and their results ignored. The
+        // sections also need room in front of the values (zeroed, so that nothing reads
+        // an undefined value).
         constexpr int spare = 8;
-        alignas (32) float values[2 * (chunkSize + spare)];
+        static_assert (spare >= sectionRoom);
+        alignas (32) float valuesWithRoom[2 * (sectionRoom + chunkSize + spare)];
+        float* const values = valuesWithRoom + 2 * sectionRoom;
+        std::fill (valuesWithRoom, values, 0.0f);
         alignas (32) float plate[2 * chunkSize];
         alignas (32) float args[4 * (chunkSize + spare)];
 
@@ -872,30 +1075,48 @@ struct ChannelPairKernel
             std::fill (buffer + valuesPerSample * n, buffer + valuesPerSample * (n + spare), 0.0f);
         };
 
-        alignas (16) float fractions[gliding ? 2 * chunkSize : 2];
-        if constexpr (gliding)
+        const bool gliding = s.glideRemaining[0] > 0 || s.glideRemaining[1] > 0;
+        alignas (16) float fractions[2 * chunkSize + 2];
+        if (gliding)
             glideFractions (s, fractions, n);
+        const auto moving = [&s, gliding] (float TrimDependents::*a, float TrimDependents::*b) TUBE_INLINE_LAMBDA
+        { return gliding && (moves (s, a) || moves (s, b)); };
 
-        inputFront<gliding> (s, in0, in1, values, fractions, n);
+        if (moving (&TrimDependents::inputGain, &TrimDependents::inputDriveFactor))
+            inputFront<true> (s, in0, in1, values, fractions, n);
+        else
+            inputFront<false> (s, in0, in1, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
         inputBackAndSections (s, values, n);
-        auto& q = s.sections;
-        sectionRun<4> ({ &q[4], &q[5], &q[6], &q[7] }, values, n);
-        sectionRun<2> ({ &q[8], &q[9] }, values, n);
+        NoPrelude none;
+        sectionRun<false, true> (s.left->eqNetwork, s.right->eqNetwork, 4, values, n, none);
+        sectionRun<false, false> (s.left->eqNetwork, s.right->eqNetwork, 8, values, n, none);
 
         if (s.slopeStages > 0)
             slopeCascade (s, values, n);
 
         clearSpare (args, 4);
-        triode1Front<gliding> (s, values, plate, args, fractions, n);
+        if (moving (&TrimDependents::triode1Gain, &TrimDependents::triode1Gain))
+            triode1Front<true> (s, values, plate, args, fractions, n);
+        else
+            triode1Front<false> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode1BackTriode2Front<gliding> (s, values, plate, args, fractions, n);
+        if (moving (&TrimDependents::triode1Blend, &TrimDependents::triode2Gain))
+            triode1BackTriode2Front<true> (s, values, plate, args, fractions, n);
+        else
+            triode1BackTriode2Front<false> (s, values, plate, args, fractions, n);
         tangents (args, 4 * n);
-        triode2BackOutputFront<gliding> (s, plate, args, values, fractions, n);
+        if (moving (&TrimDependents::triode2Blend, &TrimDependents::outputDriveFactor))
+            triode2BackOutputFront<true> (s, plate, args, values, fractions, n);
+        else
+            triode2BackOutputFront<false> (s, plate, args, values, fractions, n);
         clearSpare (values, 2);
         tangents (values, 2 * n);
-        outputBack<gliding> (s, values, out0, out1, fractions, n);
+        if (moving (&TrimDependents::outputGain, &TrimDependents::outputGain))
+            outputBack<true> (s, values, out0, out1, fractions, n);
+        else
+            outputBack<false> (s, values, out0, out1, fractions, n);
     }
 
     static TUBE_INLINE void process (ChannelModel* const* models, float* const* channels, int numChannels,
@@ -922,10 +1143,7 @@ struct ChannelPairKernel
             const int n = std::min (chunkSize, numSamples - start);
             const float* const in1 = ch1 != nullptr ? ch1 + start : ch0 + start;
             float* const out1 = ch1 != nullptr ? ch1 + start : discard;
-            if (s.glideRemaining[0] > 0 || s.glideRemaining[1] > 0)
-                processChunk<true> (s, ch0 + start, in1, ch0 + start, out1, n);
-            else
-                processChunk<false> (s, ch0 + start, in1, ch0 + start, out1, n);
+            processChunk (s, ch0 + start, in1, ch0 + start, out1, n);
         }
 
         storeState (s, left, right);
