@@ -10,6 +10,8 @@
 #include "JuceCompat.h"
 #include "Render.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,7 +24,7 @@ class BatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavo-batch-test", {});
+        dir = tavo::test::freshTempDirectory ("tavo-batch-test");
         ASSERT_TRUE (dir.createDirectory());
     }
     void TearDown() override { dir.deleteRecursively(); }

@@ -9,6 +9,8 @@
 #include "InputFile.h"
 #include "Render.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +27,7 @@ class InputFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavo-input-test", {});
+        dir = tavo::test::freshTempDirectory ("tavo-input-test");
         ASSERT_TRUE (dir.createDirectory());
     }
     void TearDown() override { dir.deleteRecursively(); }

@@ -10,6 +10,8 @@
 
 #include "support/ProcessorFixtures.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +27,7 @@ class RenderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavo-render-test", {});
+        dir = tavo::test::freshTempDirectory ("tavo-render-test");
         ASSERT_TRUE (dir.createDirectory());
     }
 
