@@ -11,8 +11,7 @@
 #
 #   scripts/check-block-sizes.sh [BUILD_DIR]     (the benchmark built: target TavoBenchmarks)
 #
-# Not yet a stage of scripts/test.sh: "OFF" and 2x are still at about 1.23 (see the README's
-# benchmark section), and the chain's fixed cost per call has to come down first.
+# A stage of scripts/test.sh, after the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-${BUILD_DIR:-build}}

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Tavo Audio
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the whole test suite:
-#   1. the unit tests (GoogleTest via ctest) in a Release build,
+#   1. the unit tests (GoogleTest via ctest) in a Release build, and the small-block cost check
+#      on the same build (scripts/check-block-sizes.sh),
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #      plus one-minute libFuzzer runs on the saved-state loader and on tavo-render's input reading,
 #   3. the concurrency test under ThreadSanitizer,
@@ -50,6 +51,13 @@ fi
 stage "Unit tests"
 # A run that finds no tests is a broken set-up, not a pass.
 (cd "$BUILD_DIR" && run_headless ctest --output-on-failure --no-tests=error -j"$JOBS")
+
+# Small host blocks cost about what large ones cost: processBlock per frame at 32-sample
+# blocks within 1.15 times its cost at 512 for every oversampling choice (the benchmark's
+# block-size table, interleaved repetitions, the fastest of each, measured once more before a
+# failure counts; about half a minute). Not a timed test: only the ratios count.
+stage "Small host blocks"
+./scripts/check-block-sizes.sh "$BUILD_DIR"
 
 # The window on virtual displays at 1x and 2x, told their scale as Linux desktops tell it:
 # the scale reaches the paint and the parts come from the density it asks for.
