@@ -16,8 +16,10 @@
 //   - consecutive outputs of a channel in the lanes of one vector, several vectors and
 //     both channels in flight at once;
 //   - the block in chunks small enough that a chunk passes all the stages while it is in
-//     the first-level cache; the histories are linear buffers, the last inputs copied to
-//     the front after each chunk, so nothing wraps around;
+//     the first-level cache; the histories are linear buffers with room for many chunks,
+//     each chunk's window starting where the last one's history begins and the history
+//     copied back to the front only when the room runs out, so nothing wraps around and a
+//     short block seldom pays for a copy;
 //   - compiled for several instruction sets (KernelVariant), the fastest one the
 //     processor runs chosen while the program loads. Every variant gives the same bits.
 //

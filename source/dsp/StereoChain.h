@@ -20,14 +20,20 @@
 //     sample's whole chain. Pairs of second-order sections share their double-precision
 //     operations that way, in four lanes.
 //   - The tangents have no state at all; they run in passes of their own, as many at a
-//     time as the instruction set allows, phase by phase over batches of vectors.
+//     time as the instruction set allows, phase by phase over batches of vectors (one
+//     compiled copy, called by the four passes).
 //   - Everything that depends only on the block's settings (slew limits, 1 - c of the
-//     low-passes) is worked out once per call, with the same float operations the
+//     low-passes) is worked out once per pass, with the same float operations the
 //     per-sample model uses; the trim gains, drive factors and blend amounts come from
-//     the model's TrimDependents, which its design step works out. While the
-//     trims glide (TrimGlide), the chunk's fractions still to go are worked out once,
-//     and each pass moves its trim-dependent values along with them, sample by sample;
-//     chunks at rest run the same passes without that step.
+//     the model's TrimDependents, which its design step works out. Each pass takes what
+//     it uses from the two models when it starts and gives its states back when it ends,
+//     so a short block packs nothing it does not use. While the trims glide (TrimGlide),
+//     the chunk's fractions still to go are worked out once, and each pass whose
+//     trim-dependent values move moves them along with them, sample by sample; the other
+//     passes, and chunks at rest, run without that step.
+//   - What a call costs beyond its samples is kept small for short blocks: the section
+//     runs start and end group by group on a fixed schedule (sectionRun), so that a block
+//     of a few dozen samples costs little more per sample than a long one.
 //
 // Every per-sample operation is the model's own, in the same order and precision, so
 // the results are identical bit for bit; the tests run both and compare. The kernel is

@@ -63,8 +63,11 @@ expect 1 "input file not found" -- missing.wav out.wav
 expect 1 "not a supported audio file" -- "$RENDER" out.wav
 
 # Stopped in the middle (SIGTERM: a background job of a script ignores SIGINT): exit 1, and neither the output nor the temporary file remains.
-# One-sample blocks at 16x make the render slow enough to be caught running.
-"$RENDER" demo.wav slow.wav --block 1 --oversampling 16x > /dev/null 2> "$ERR" &
+# One-sample blocks at 16x on the demo eight times over (outside the folder checked for
+# leftovers) make the render slow enough to be caught running: several seconds, where the demo
+# alone now renders in about one.
+sox demo.wav demo.wav demo.wav demo.wav demo.wav demo.wav demo.wav demo.wav "$WORK/long.wav"
+"$RENDER" "$WORK/long.wav" slow.wav --block 1 --oversampling 16x > /dev/null 2> "$ERR" &
 pid=$!
 sleep 1
 if kill -0 "$pid" 2> /dev/null; then
