@@ -245,9 +245,11 @@ rm -f demo.flac flac-file.wav flac-stdin.wav wav.flac flac.flac
 
 rm -f file.wav piped.wav exact.wav back.wav back-from-file.wav from-sox.wav from-sox-aiff.wav from-sox-file.wav sox-stream.wav cut-stream.wav endless-header.wav
 
-# A batch stopped by SIGTERM: exit 1, no partial output and no temporary file.
+# A batch stopped by SIGTERM: exit 1, no partial output and no temporary file. Each file is the
+# demo eight times over, as above, so that no file of the batch can be finished in the second
+# before the signal, however fast the machine.
 mkdir -p "$WORK/long-in"
-for i in 1 2 3; do cp demo.wav "$WORK/long-in/demo$i.wav"; done
+for i in 1 2 3; do cp "$WORK/long.wav" "$WORK/long-in/demo$i.wav"; done
 "$RENDER" "$WORK/long-in" -o "$WORK/long-out" -j 2 --block 1 --oversampling 16x > "$OUT" 2> "$ERR" &
 pid=$!
 sleep 1
