@@ -197,12 +197,41 @@ void TavoSchematicPluginAudioProcessor::changeProgramName (int, const juce::Stri
 //==============================================================================
 // Saved state: the parameter tree as JUCE's binary XML block.
 
+namespace
+{
+// Attributes of the saved state's root element, outside the parameter tree: the tree is shared
+// with the host's saving thread under the parameter state's own lock, which the window cannot
+// take. Written only once the window has been resized, so a state saved before is unchanged.
+const juce::Identifier editorWidthAttribute { "editorWidth" };
+const juce::Identifier editorHeightAttribute { "editorHeight" };
+constexpr int largestRememberedSide = 16384; // the editor fits whatever is kept to its own limits
+} // namespace
+
+juce::Point<int> TavoSchematicPluginAudioProcessor::getRememberedEditorSize() const noexcept
+{
+    const auto packed = rememberedEditorSize.load (std::memory_order_relaxed);
+    return { (int) (packed >> 16), (int) (packed & 0xffff) };
+}
+
+void TavoSchematicPluginAudioProcessor::rememberEditorSize (int width, int height) noexcept
+{
+    if (width > 0 && height > 0 && width <= largestRememberedSide && height <= largestRememberedSide)
+        rememberedEditorSize.store (((uint32_t) width << 16) | (uint32_t) height, std::memory_order_relaxed);
+}
+
 void TavoSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto state = parameterState.copyState();
 
     if (const auto xml = state.createXml())
+    {
+        if (const auto size = getRememberedEditorSize(); size.x > 0)
+        {
+            xml->setAttribute (editorWidthAttribute, size.x);
+            xml->setAttribute (editorHeightAttribute, size.y);
+        }
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -233,6 +262,20 @@ void TavoSchematicPluginAudioProcessor::setStateInformation (const void* data, i
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, available));
     if (xml != nullptr && tavo::prepareStateTree (*xml))
     {
+        // The window's size is ours, not a parameter's: taken out before the tree is replaced.
+        // A state without one (saved before the window was ever resized, or by an older
+        // version) leaves the size the window has now.
+        if (xml->hasAttribute (editorWidthAttribute) || xml->hasAttribute (editorHeightAttribute))
+        {
+            const auto width = xml->getStringAttribute (editorWidthAttribute);
+            const auto height = xml->getStringAttribute (editorHeightAttribute);
+            if (width.containsOnly ("0123456789") && height.containsOnly ("0123456789")
+                && width.length() <= 5 && height.length() <= 5)
+                rememberEditorSize (width.getIntValue(), height.getIntValue());
+            xml->removeAttribute (editorWidthAttribute);
+            xml->removeAttribute (editorHeightAttribute);
+        }
+
         parameterState.replaceState (juce::ValueTree::fromXml (*xml));
 
         // Loaded trims apply at once at the next block rather than gliding from the old ones.

@@ -124,7 +124,17 @@ public:
     std::atomic<float> outputLevelLeft { 0.0f };
     std::atomic<float> outputLevelRight { 0.0f };
 
+    // The window's size as the user last left it, in the editor's own units, or (0, 0) while it
+    // has never been resized on screen. It is saved with the state, so a project reopens its
+    // window as it was left; a host that restores its own window's size but never tells the
+    // view (Ardour 7's VST3 windows) then shows the rack filling it, not in a corner.
+    juce::Point<int> getRememberedEditorSize() const noexcept;
+    void rememberEditorSize (int width, int height) noexcept;
+
 private:
+    // Width in the high half, height in the low; one word, so a reader never sees half a change.
+    std::atomic<uint32_t> rememberedEditorSize { 0 };
+
     // Control values of the current block, read once from the parameter sources.
     tube::ChannelSettings readChannelSettings() const noexcept;
     int wantedOversamplingIndex() const noexcept;

@@ -146,6 +146,7 @@ TEST_F (EditorOnScreen, AnOffProportionSizeFromTheHostIsCorrectedOnScreen)
     editor.setSize (1374, 214);
     tavo::dispatchNextMessage();
     EXPECT_EQ (editor.getBounds().getWidth(), 1374) << "off screen the size stays as set";
+    EXPECT_EQ (processor.getRememberedEditorSize(), juce::Point<int> (0, 0)) << "and is not remembered";
 
     editor.setSize (1224, 194);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -174,6 +175,8 @@ TEST_F (EditorOnScreen, AnOffProportionSizeFromTheHostIsCorrectedOnScreen)
         }
         EXPECT_EQ (editor.getWidth(), c.expectedWidth);
         EXPECT_EQ (editor.getHeight(), c.expectedHeight);
+        // The size the window settled at on screen is the one the project keeps.
+        EXPECT_EQ (processor.getRememberedEditorSize(), juce::Point<int> (c.expectedWidth, c.expectedHeight));
     }
     editor.removeFromDesktop();
 }

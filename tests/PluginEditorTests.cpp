@@ -141,6 +141,32 @@ TEST_F (PluginEditor, OpensAtItsOpeningSizeAndResizesOnlyWithinLimitsAtTheCanvas
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 960, 152));
 }
 
+TEST_F (PluginEditor, OpensAtTheSizeTheUserLeftWithinTheLimitsAndProportions)
+{
+    // Off screen, sizes set by code are not the user's: nothing is remembered.
+    editor->setSize (1374, 218);
+    EXPECT_EQ (processor.getRememberedEditorSize(), juce::Point<int> (0, 0));
+
+    const struct
+    {
+        juce::Point<int> remembered, expected;
+    } cases[] = {
+        { { 1444, 229 }, { 1444, 229 } },
+        { { 1536, 244 }, { 1536, 244 } },
+        { { 5000, 1000 }, { 1536, 244 } }, // larger than the window can be
+        { { 100, 10 }, { 960, 152 } },     // smaller
+        { { 1444, 150 }, { 1444, 229 } },  // off the proportions: the width holds
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.remembered.toString());
+        TavoSchematicPluginAudioProcessor p;
+        p.rememberEditorSize (c.remembered.x, c.remembered.y);
+        Editor reopened (p);
+        EXPECT_EQ (juce::Point<int> (reopened.getWidth(), reopened.getHeight()), c.expected);
+    }
+}
+
 //==============================================================================
 TEST_F (PluginEditor, KnobsAndSwitchIncreaseWhenDraggedUpOrRight)
 {

@@ -435,6 +435,60 @@ TEST (ProcessorState, ForeignRootNameIsKeptAndValuesClamped)
     EXPECT_NE (xml->getChildByAttribute ("id", "extra"), nullptr);
 }
 
+TEST (ProcessorState, TheWindowsSizeTravelsWithTheStateOutsideTheParameters)
+{
+    TavoSchematicPluginAudioProcessor source;
+    setNonDefaults (source);
+    const auto untouched = saveState (source);
+    auto plainXml = juce::AudioProcessor::getXmlFromBinary (untouched.getData(), (int) untouched.getSize());
+    ASSERT_NE (plainXml, nullptr);
+    EXPECT_FALSE (plainXml->hasAttribute ("editorWidth")) << "a window never resized adds nothing to the state";
+
+    source.rememberEditorSize (1444, 229);
+    const auto block = saveState (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("editorWidth"), 1444);
+    EXPECT_EQ (xml->getIntAttribute ("editorHeight"), 229);
+
+    TavoSchematicPluginAudioProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (target.getRememberedEditorSize(), juce::Point<int> (1444, 229));
+    EXPECT_TRUE (snapshot (target) == snapshot (source));
+    EXPECT_FALSE (target.parameterState.state.hasProperty ("editorWidth")) << "the size is not a parameter's";
+
+    // A state without a size (saved before any resize, or by an older version) keeps the size
+    // the window has; one with an unusable size is loaded without it.
+    const struct
+    {
+        const char* attributes;
+        juce::Point<int> expected;
+    } cases[] = {
+        { "", { 1444, 229 } },
+        { " editorWidth=\"1100\" editorHeight=\"175\"", { 1100, 175 } },
+        { " editorWidth=\"-5\" editorHeight=\"229\"", { 1444, 229 } },
+        { " editorWidth=\"1e3\" editorHeight=\"229\"", { 1444, 229 } },
+        { " editorWidth=\"abc\" editorHeight=\"229\"", { 1444, 229 } },
+        { " editorWidth=\"99999999999\" editorHeight=\"229\"", { 1444, 229 } },
+        { " editorWidth=\"20000\" editorHeight=\"229\"", { 1444, 229 } },
+        { " editorWidth=\"0\" editorHeight=\"0\"", { 1444, 229 } },
+        { " editorWidth=\"1444\"", { 1444, 229 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        TavoSchematicPluginAudioProcessor p;
+        p.rememberEditorSize (1444, 229);
+        const auto text = juce::String ("<PARAMETERS") + c.attributes + "><PARAM id=\"output\" value=\"-7.25\"/></PARAMETERS>";
+        const auto b = blockFromXml (text.toRawUTF8());
+        p.setStateInformation (b.getData(), (int) b.getSize());
+        EXPECT_EQ (p.getRememberedEditorSize(), c.expected);
+        EXPECT_FLOAT_EQ (plain (p, "output"), -7.25f);
+        EXPECT_FALSE (p.parameterState.state.hasProperty ("editorWidth"));
+        EXPECT_FALSE (p.parameterState.state.hasProperty ("editorHeight"));
+    }
+}
+
 //==============================================================================
 // Factory program
 

@@ -76,6 +76,24 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
     // the first resize by the host or the corner snaps to the canvas proportions.
     setSize (1224, 194);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    // Where the user resized the window before (this session, or the project's saved state),
+    // it opens at that size, brought within the limits and the proportions.
+    // A size the window had on screen is kept as it was: within a pixel of the proportions, as
+    // whole pixels allow. Anything else (a state edited by hand) is fitted by the constrainer.
+    if (const auto remembered = audioProcessor.getRememberedEditorSize(); remembered.x > 0)
+    {
+        auto bounds = juce::Rectangle<int> (remembered.x, remembered.y);
+        const auto* limits = getConstrainer();
+        const auto ratio = limits->getFixedAspectRatio();
+        const bool asTheWindowHadIt = bounds.getWidth() >= limits->getMinimumWidth()
+                                      && bounds.getWidth() <= limits->getMaximumWidth()
+                                      && bounds.getHeight() >= limits->getMinimumHeight()
+                                      && bounds.getHeight() <= limits->getMaximumHeight()
+                                      && std::abs (bounds.getWidth() - bounds.getHeight() * ratio) <= ratio;
+        if (! asTheWindowHadIt)
+            getConstrainer()->checkBounds (bounds, getLocalBounds(), { 0, 0, 1 << 20, 1 << 20 }, false, false, true, true);
+        setSize (bounds.getWidth(), bounds.getHeight());
+    }
 
     // The knobs and the switch read their value with the host's own parameter text (the
     // attachments below install it), so the screen reader and the host always agree.
@@ -324,6 +342,11 @@ void TavoSchematicPluginAudioProcessorEditor::resized()
 
     for (const auto& [child, bounds] : placements)
         child->setBounds (canvasTransform (getWidth(), getHeight()).map (toCanvas (bounds)).toNearestInt());
+
+    // Only sizes the window takes on screen are the user's (or the host's on their behalf);
+    // the opening size and sizes set before the window is shown are not remembered.
+    if (getPeer() != nullptr)
+        audioProcessor.rememberEditorSize (getWidth(), getHeight());
 
     keepProportionsInHost();
 }

@@ -79,13 +79,6 @@ CLICK_KEEPS_FOCUS = ("a click in the view leaves the keyboard focus (and its rin
                      "its embedded window for unfocused, as Ardour's top level holds the X input focus")
 
 
-# Ardour 7.3 restores a VST3 window at its saved size, but passes the view a size only while the
-# window is shown (the allocation before the view is realised is dropped): a session saved with
-# a resized window reopens with the view at its opening size in a corner of the larger window.
-VST3_REOPENED_LARGER = ("a VST3 window saved larger than its opening size reopens at that size with the view at its "
-                        "opening size in its corner (Ardour 7.3 does not pass the restored size to the view)")
-
-
 class Failure(Exception):
     pass
 
@@ -759,22 +752,10 @@ class Run:
         # The click on the corner may bring back the focus ring of the control that had the
         # focus last (the KNOWN click finding).
         self.compare_view(f"{label}-corner-resized", v, 10, self.AFTER_KEYS_SNAPSHOT, rings=False)
-        if fmt == "VST3":
-            # Back to the opening size by the corner, before the session is saved: Ardour 7.3
-            # reopens a VST3's window at the size it was saved with, but tells the view its size
-            # only when the window is resized while shown (its allocation before the view is
-            # realised is dropped), so the view would sit at its opening size in the corner of a
-            # larger window (seen here; reported as KNOWN).
-            self.res.known.append(f"{label}: {VST3_REOPENED_LARGER}")
-            _, x, y, w, h = v
-            cx, cy = x + w - 4, y + h - 4
-            self.display.move_pointer(cx, cy)
-            self.display.xdo("mousedown", "1")
-            for step in range(1, 9):
-                self.display.move_pointer(cx - int((w - view[3]) * step / 8), cy - int((h - view[4]) * step / 8))
-            self.display.xdo("mouseup", "1")
-            wait_for(f"{label}: the window back at its opening size by the corner",
-                     lambda: (find_view(self.display, wid) or (0, 0, 0, 0))[3] <= view[3] + 2, 10, 0.1)
+        # Left at this size for the session to be saved with it: the window reopens at it, the
+        # view filling it (checked when the session is opened again).
+        row["saved view"] = (v[3], v[4])
+        row["saved window"] = ws
         return True
 
     def steady_view(self, wid, view, timeout=5):
@@ -1028,6 +1009,16 @@ class Run:
             view = views["Stereo"][1]
             row["reopened diff"] = self.compare_view(f"{fmt.lower()}-stereo-reopened", view, 10, self.AFTER_KEYS_SNAPSHOT)
             row["reopened size"] = f"{view[3]}x{view[4]}"
+            saved, saved_window = row.get("saved view"), row.get("saved window")
+            if saved:
+                ws = self.window_size(views["Stereo"][0])
+                self.res.check(abs(view[3] - saved[0]) <= 2 and abs(view[4] - saved[1]) <= 2,
+                               f"{fmt}: the window saved with a {saved[0]}x{saved[1]} view reopens with a "
+                               f"{view[3]}x{view[4]} view")
+                self.res.check(abs((ws[0] - view[3]) - (saved_window[0] - saved[0])) <= 2
+                               and abs((ws[1] - view[4]) - (saved_window[1] - saved[1])) <= 2,
+                               f"{fmt}: the reopened window is {ws[0]}x{ws[1]} around a {view[3]}x{view[4]} view "
+                               f"(saved: {saved_window[0]}x{saved_window[1]} around {saved[0]}x{saved[1]})")
             self.res.check("Mono" not in gui.plugin_windows(), f"{fmt}: the Mono window, saved closed, opened")
             # From the mixer, with the stereo window closed first.
             self.display.wmctrl("-i", "-c", hex(views["Stereo"][0]))
@@ -1118,6 +1109,10 @@ def main():
             for key in ("host resize", "corner resize"):
                 if key in row:
                     print(f"  {row['format']} {key}: {row[key]}")
+            if "saved view" in row and "reopened size" in row:
+                saved, window = row["saved view"], row["saved window"]
+                print(f"  {row['format']} reopened: saved with a {saved[0]}x{saved[1]} view in a {window[0]}x{window[1]} "
+                      f"window, reopened with a {row['reopened size']} view")
             if "needles moved" in row:
                 print(f"  {row['format']} playback: pixels changed by the needles {row['needles moved']}, by the "
                       f"automated input knob {row.get('knob turned')}; output after the drag {row.get('dragged output')}")
