@@ -65,22 +65,6 @@ bool readSwitch (const std::atomic<float>* source, bool fallback) noexcept
 {
     return source != nullptr ? source->load() >= 0.5f : fallback;
 }
-
-template <typename T>
-bool sameBits (T a, T b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
-// Every control value but the trims the same, bit for bit.
-bool sameNetworkSettings (const tube::ChannelSettings& a, const tube::ChannelSettings& b) noexcept
-{
-    return sameBits (a.lowBoost, b.lowBoost) && sameBits (a.lowAtten, b.lowAtten) && a.lowFreqIndex == b.lowFreqIndex
-           && sameBits (a.highBoost, b.highBoost) && sameBits (a.bandwidth, b.bandwidth) && sameBits (a.highQ, b.highQ)
-           && a.highFreqIndex == b.highFreqIndex && sameBits (a.highAtten, b.highAtten)
-           && a.highAttenFreqIndex == b.highAttenFreqIndex && a.highAttenSlopeIndex == b.highAttenSlopeIndex
-           && a.lfExtension == b.lfExtension;
-}
 } // namespace
 
 TavoSchematicPluginAudioProcessor::TavoSchematicPluginAudioProcessor()
@@ -713,9 +697,8 @@ void TavoSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     // together since they were prepared), the second model's design step gives exactly what the
     // first one's gives: it takes the first's settings and glide.
     const auto settings = readChannelSettings();
-    const bool networkUnchanged = configuredChannels == c && sameNetworkSettings (settings, configuredSettings);
-    const bool trimsUnchanged = sameBits (settings.inputDb, configuredSettings.inputDb)
-                                && sameBits (settings.outputDb, configuredSettings.outputDb);
+    const bool networkUnchanged = configuredChannels == c && tube::sameNetworkSettings (settings, configuredSettings);
+    const bool trimsUnchanged = tube::sameTrims (settings, configuredSettings);
     auto& first = channelModels[0];
     auto& second = channelModels[1];
     const bool unchanged = networkUnchanged && trimsUnchanged && trimGlide > 0 && first.trims.remaining <= 0

@@ -86,22 +86,6 @@ namespace
         return lowPassRestingValue (stage.lowPass, triodeCore (stage, 0.0f, voicing, gain, blend));
     }
 
-    template <typename T>
-    bool sameBits (T a, T b) noexcept
-    {
-        return std::memcmp (&a, &b, sizeof a) == 0;
-    }
-
-    // Every setting that the network's design reads: all but the two trims.
-    bool sameNetworkSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
-    {
-        return sameBits (a.lowBoost, b.lowBoost) && sameBits (a.lowAtten, b.lowAtten) && a.lowFreqIndex == b.lowFreqIndex
-               && sameBits (a.highBoost, b.highBoost) && sameBits (a.bandwidth, b.bandwidth) && sameBits (a.highQ, b.highQ)
-               && a.highFreqIndex == b.highFreqIndex && sameBits (a.highAtten, b.highAtten)
-               && a.highAttenFreqIndex == b.highAttenFreqIndex && a.highAttenSlopeIndex == b.highAttenSlopeIndex
-               && a.lfExtension == b.lfExtension;
-    }
-
     bool sameDesign (const SectionDesign& a, const SectionDesign& b) noexcept
     {
         return a.type == b.type && sameBits (a.frequency, b.frequency) && sameBits (a.q, b.q)
@@ -482,9 +466,9 @@ void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t t
     // The trims' dependents are a pure function of the two trims, worked out with exact powers
     // of ten that cost about as much as a few samples of the chain: trims that have not moved
     // keep the values they gave last time, which are the same bits.
-    const bool sameTrims = sameBits (newSettings.inputDb, settings.inputDb) && sameBits (newSettings.outputDb, settings.outputDb);
+    const bool trimsUnchanged = sameTrims (newSettings, settings);
     configure (newSettings, trimGlideSamples,
-               sameTrims ? trims.to : TrimDependents::forTrims (newSettings.inputDb, newSettings.outputDb));
+               trimsUnchanged ? trims.to : TrimDependents::forTrims (newSettings.inputDb, newSettings.outputDb));
 }
 
 void ChannelModel::configure (const ChannelSettings& newSettings, std::int32_t trimGlideSamples,

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tube
 {
@@ -51,6 +52,29 @@ struct ChannelSettings
     float outputDb = 0.0f;                 // output trim, dB
     bool lfExtension = false;              // lowers the coupling and pad corners
 };
+
+// Settings compared bit for bit, for the design step's caches: a negative zero or a NaN counts
+// as a change like any other value.
+template <typename T>
+inline bool sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Every setting that the network's design reads: all but the two trims.
+inline bool sameNetworkSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
+{
+    return sameBits (a.lowBoost, b.lowBoost) && sameBits (a.lowAtten, b.lowAtten) && a.lowFreqIndex == b.lowFreqIndex
+           && sameBits (a.highBoost, b.highBoost) && sameBits (a.bandwidth, b.bandwidth) && sameBits (a.highQ, b.highQ)
+           && a.highFreqIndex == b.highFreqIndex && sameBits (a.highAtten, b.highAtten)
+           && a.highAttenFreqIndex == b.highAttenFreqIndex && a.highAttenSlopeIndex == b.highAttenSlopeIndex
+           && a.lfExtension == b.lfExtension;
+}
+
+inline bool sameTrims (const ChannelSettings& a, const ChannelSettings& b) noexcept
+{
+    return sameBits (a.inputDb, b.inputDb) && sameBits (a.outputDb, b.outputDb);
+}
 
 //==============================================================================
 // First-order RC high-pass (a coupling capacitor), single precision.

@@ -62,6 +62,22 @@ void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> circle)
     g.setColour (legendText.withMultipliedAlpha (0.85f));
     g.drawEllipse (circle, 1.5f);
 }
+
+// The size nearest to `size` that the editor's limits and proportions allow, as a drag of the
+// bottom right corner from `previous` would give it.
+juce::Rectangle<int> constrainedSize (juce::ComponentBoundsConstrainer& constrainer, juce::Rectangle<int> size,
+                                      juce::Rectangle<int> previous)
+{
+    constrainer.checkBounds (size, previous, { 0, 0, 1 << 20, 1 << 20 }, false, false, true, true);
+    return size;
+}
+
+// Whole pixels hold the canvas proportions only to within a pixel or two: sizes this close to
+// the constrained one are at the proportions already.
+bool withinRounding (juce::Rectangle<int> constrained, juce::Rectangle<int> size)
+{
+    return std::abs (constrained.getWidth() - size.getWidth()) <= 2 && std::abs (constrained.getHeight() - size.getHeight()) <= 1;
+}
 } // namespace
 
 //==============================================================================
@@ -77,22 +93,14 @@ TavoSchematicPluginAudioProcessorEditor::TavoSchematicPluginAudioProcessorEditor
     setSize (1224, 194);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     // Where the user resized the window before (this session, or the project's saved state),
-    // it opens at that size, brought within the limits and the proportions.
-    // A size the window had on screen is kept as it was: within a pixel of the proportions, as
-    // whole pixels allow. Anything else (a state edited by hand) is fitted by the constrainer.
+    // it opens at that size, as it was where the window would take it on screen, and fitted by
+    // the constrainer otherwise (a state edited by hand).
     if (const auto remembered = audioProcessor.getRememberedEditorSize(); remembered.x > 0)
     {
-        auto bounds = juce::Rectangle<int> (remembered.x, remembered.y);
-        const auto* limits = getConstrainer();
-        const auto ratio = limits->getFixedAspectRatio();
-        const bool asTheWindowHadIt = bounds.getWidth() >= limits->getMinimumWidth()
-                                      && bounds.getWidth() <= limits->getMaximumWidth()
-                                      && bounds.getHeight() >= limits->getMinimumHeight()
-                                      && bounds.getHeight() <= limits->getMaximumHeight()
-                                      && std::abs (bounds.getWidth() - bounds.getHeight() * ratio) <= ratio;
-        if (! asTheWindowHadIt)
-            getConstrainer()->checkBounds (bounds, getLocalBounds(), { 0, 0, 1 << 20, 1 << 20 }, false, false, true, true);
-        setSize (bounds.getWidth(), bounds.getHeight());
+        const juce::Rectangle<int> wanted (remembered.x, remembered.y);
+        const auto fitted = constrainedSize (*getConstrainer(), wanted, getLocalBounds());
+        const auto size = withinRounding (fitted, wanted) ? wanted : fitted;
+        setSize (size.getWidth(), size.getHeight());
     }
 
     // The knobs and the switch read their value with the host's own parameter text (the
@@ -365,10 +373,8 @@ void TavoSchematicPluginAudioProcessorEditor::keepProportionsInHost()
         || audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         return;
 
-    auto wanted = getLocalBounds();
-    getConstrainer()->checkBounds (wanted, previous, { 0, 0, 1 << 20, 1 << 20 }, false, false, true, true);
-    // Within rounding of the proportions already.
-    if (std::abs (wanted.getWidth() - getWidth()) <= 2 && std::abs (wanted.getHeight() - getHeight()) <= 1)
+    const auto wanted = constrainedSize (*getConstrainer(), getLocalBounds(), previous);
+    if (withinRounding (wanted, getLocalBounds()))
         return;
 
     juce::Component::SafePointer<juce::Component> self (this);
